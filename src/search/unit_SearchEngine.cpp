@@ -7,15 +7,19 @@
 #include "marketplace/unit_TB_Item.h"
 #include "marketplace/unit_TB_User.h"
 #include "report/searchadd.h"
+#include "search/AheadRequests.h"
 #include "search/CommendPage.h"
 #include "search/Scoring.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,8 +35,17 @@ constexpr int32_t kPageSize = 200;
 // More hits than this stop an unforced search; the estimate counts a minute per page.
 constexpr int32_t kMostHitsUnforced = 500;
 
+void CheckStop(const std::stop_token& stop) {
+    if (stop.stop_requested()) {
+        throw RunStopped();
+    }
+}
+
+// No event starts once the run's stop has been requested.
 template <typename... Args>
-void Raise(const std::function<void(Args...)>& slot, std::type_identity_t<Args>... args) {
+void Raise(const std::stop_token& stop, const std::function<void(Args...)>& slot,
+           std::type_identity_t<Args>... args) {
+    CheckStop(stop);
     if (slot) {
         slot(args...);
     }
@@ -40,10 +53,10 @@ void Raise(const std::function<void(Args...)>& slot, std::type_identity_t<Args>.
 
 // The last event of a run: what its handler throws cannot become another event.
 template <typename... Args>
-void RaiseLast(const std::function<void(Args...)>& slot,
+void RaiseLast(const std::stop_token& stop, const std::function<void(Args...)>& slot,
                std::type_identity_t<Args>... args) noexcept {
     try {
-        Raise<Args...>(slot, args...);
+        Raise<Args...>(stop, slot, args...);
     } catch (...) {
     }
 }
@@ -72,15 +85,35 @@ float PostFeeToFloat(const std::string& text) {
 
 }  // namespace
 
+struct TSearchEngine::PageAnswer {
+    int32_t TotalResults = 0;
+    marketplace::TItemRA Items;
+};
+
+struct TSearchEngine::SellerCredit {
+    int32_t Level = 0;
+    int32_t Score = 0;
+    int32_t TotalNum = 0;
+    int32_t GoodNum = 0;
+};
+
 std::unique_ptr<TSearchEngine> TSearchEngine::Create(int32_t CommendCount, std::string gatewayUrl,
-                                                     base::Clock clock) {
+                                                     base::Clock clock, RequestSettings settings) {
+    if (settings.parallel < 1 || settings.parallel > kMostParallel) {
+        throw std::invalid_argument("a search makes 1 to " + std::to_string(kMostParallel) +
+                                    " requests at a time, not " +
+                                    std::to_string(settings.parallel));
+    }
     return std::make_unique<TSearchEngine>(CreateTag{}, CommendCount, std::move(gatewayUrl),
-                                           std::move(clock));
+                                           std::move(clock), settings);
 }
 
 TSearchEngine::TSearchEngine(CreateTag, int32_t CommendCount, std::string gatewayUrl,
-                             base::Clock clock)
-    : CommendCount(CommendCount), gatewayUrl_(std::move(gatewayUrl)), clock_(std::move(clock)) {}
+                             base::Clock clock, RequestSettings settings)
+    : CommendCount(CommendCount),
+      gatewayUrl_(std::move(gatewayUrl)),
+      clock_(std::move(clock)),
+      settings_(settings) {}
 
 TSearchEngine::~TSearchEngine() = default;
 
@@ -96,22 +129,30 @@ std::jthread TSearchEngine::Start(std::unique_ptr<TSearchEngine> Engine, std::st
     Engine->MinSellerLevel = MinSellerLevel;
     Engine->ForceSearch = ForceSearch;
     Engine->TotalPrice = 0;
-    return std::jthread([engine = std::move(Engine)]() mutable {
-        engine->Execute();
+    return std::jthread([engine = std::move(Engine)](std::stop_token stop) mutable {
+        engine->Execute(std::move(stop));
         engine.reset();
     });
 }
 
-void TSearchEngine::Execute() noexcept {
+void TSearchEngine::Execute(std::stop_token stop) noexcept {
+    stop_ = std::move(stop);
+    // A failure after a stop may be the stop's own doing (an abandoned request): it is not
+    // reported either.
     try {
         if (Run() == TEnd::Stopped) {
             return;
         }
+    } catch (const RunStopped&) {
+        return;
     } catch (const std::exception& e) {
-        RaiseLast(OnFailed, std::string(e.what()));
+        RaiseLast(stop_, OnFailed, std::string(e.what()));
         return;
     } catch (...) {
-        RaiseLast(OnFailed, std::string("the search failed for an unknown reason"));
+        RaiseLast(stop_, OnFailed, std::string("the search failed for an unknown reason"));
+        return;
+    }
+    if (stop_.stop_requested()) {
         return;
     }
     // The page is complete and is what the user waits for; the report is only for the vendor.
@@ -119,58 +160,92 @@ void TSearchEngine::Execute() noexcept {
         SendReport();
     } catch (...) {
     }
-    RaiseLast(OnFinished);
+    RaiseLast(stop_, OnFinished);
 }
 
 TSearchEngine::TEnd TSearchEngine::Run() {
-    Raise(OnStep, 1);
+    Raise(stop_, OnStep, 1);
     if (FetchPage(Keyword, kPageSize, 1) == TEnd::Stopped) {
         return TEnd::Stopped;
     }
     AveragePrice = AssayList.empty() ? 0 : TotalPrice / static_cast<double>(AssayList.size());
-    Raise(OnAveragePrice, AveragePrice);
-    Raise(OnStep, 2);
+    Raise(stop_, OnAveragePrice, AveragePrice);
+    Raise(stop_, OnStep, 2);
     CalcPriceScores();
-    Raise(OnStep, 3);
+    Raise(stop_, OnStep, 3);
     CalcCreditScores();
-    Raise(OnStep, 4);
+    Raise(stop_, OnStep, 4);
     SortByScore();
-    Raise(OnStep, 5);
+    Raise(stop_, OnStep, 5);
+    CheckStop(stop_);
     WritePage();
     return TEnd::Finished;
 }
 
 // Requests page PageNo and, while pages come back full, every later one; then takes the items
 // over from the deepest page back to page PageNo, so that the list starts with the last page.
+//
+// The first page's total tells how many pages there are: those are asked for together and taken
+// in page order, and the first page that is not full ends the paging as it would one page at a
+// time (answers past it are dropped). Pages beyond the total, which a consistent gateway never
+// fills, are asked for one at a time, only once the page before came back full.
 TSearchEngine::TEnd TSearchEngine::FetchPage(const std::string& Keyword, int32_t PageSize,
                                              int32_t PageNo) {
     std::vector<marketplace::TItemRA> pages;
-    for (int64_t pageNo = PageNo;; ++pageNo) {
-        marketplace::TItems search(kAppKey, kAppSecret, kSessionId, kFormat, gatewayUrl_);
-        search.GetItems(static_cast<int32_t>(pageNo), PageSize, "", "", StartPrice, EndPrice,
-                        Keyword, "");
-        const int32_t total = search.TotalResults;
-        const int64_t received = static_cast<int64_t>(search.Items.size());
-        if (total == 0 && OnNothingFound) {
-            RaiseLast(OnNothingFound);
-            return TEnd::Stopped;
+    PageAnswer first = RequestPage(Keyword, PageSize, PageNo, stop_);
+    CheckStop(stop_);
+    const int64_t lastPromised = first.TotalResults / PageSize + 1;
+    Paging paging = TakePage(std::move(first), PageSize, PageNo, pages);
+    if (paging == Paging::Full) {
+        AheadRequests<PageAnswer> ahead(
+            [this, &Keyword, PageSize, PageNo](size_t index, std::stop_token stop) {
+                return RequestPage(Keyword, PageSize, PageNo + 1 + static_cast<int64_t>(index),
+                                   std::move(stop));
+            },
+            static_cast<size_t>(settings_.parallel), stop_);
+        const int64_t promised = std::max<int64_t>(lastPromised - PageNo, 0);
+        for (int64_t index = 0; paging == Paging::Full; ++index) {
+            const auto end = static_cast<size_t>(std::max(promised, index + 1));
+            paging = TakePage(ahead.TakeNext(end), PageSize, PageNo + 1 + index, pages);
         }
-        Raise(OnItemCount, total);
-        Raise(OnProgress, static_cast<int32_t>(received + (pageNo - 1) * PageSize));
-        if (!ForceSearch && total > kMostHitsUnforced && OnTooManyHits) {
-            RaiseLast(OnTooManyHits, static_cast<int32_t>(base::RoundHalfEven(total / 200.0)));
-            return TEnd::Stopped;
-        }
-        pages.push_back(std::move(search.Items));
-        if (received != PageSize) {
-            break;
-        }
+    }
+    if (paging == Paging::Stopped) {
+        return TEnd::Stopped;
     }
     for (auto page = pages.rbegin(); page != pages.rend(); ++page) {
         TakeOver(*page);
         page->clear();
     }
     return TEnd::Finished;
+}
+
+TSearchEngine::PageAnswer TSearchEngine::RequestPage(const std::string& keyword, int32_t pageSize,
+                                                     int64_t pageNo, std::stop_token stop) const {
+    CheckStop(stop);
+    marketplace::TItems search(kAppKey, kAppSecret, kSessionId, kFormat, gatewayUrl_, clock_);
+    search.HTTPClient.SetStop(std::move(stop));
+    search.GetItems(static_cast<int32_t>(pageNo), pageSize, "", "", StartPrice, EndPrice, keyword,
+                    "");
+    return {search.TotalResults, std::move(search.Items)};
+}
+
+// The events of one page and the two early stops, as each page is taken in its turn.
+TSearchEngine::Paging TSearchEngine::TakePage(PageAnswer answer, int32_t pageSize, int64_t pageNo,
+                                              std::vector<marketplace::TItemRA>& pages) {
+    const int32_t total = answer.TotalResults;
+    const auto received = static_cast<int64_t>(answer.Items.size());
+    if (total == 0 && OnNothingFound) {
+        RaiseLast(stop_, OnNothingFound);
+        return Paging::Stopped;
+    }
+    Raise(stop_, OnItemCount, total);
+    Raise(stop_, OnProgress, static_cast<int32_t>(received + (pageNo - 1) * pageSize));
+    if (!ForceSearch && total > kMostHitsUnforced && OnTooManyHits) {
+        RaiseLast(stop_, OnTooManyHits, static_cast<int32_t>(base::RoundHalfEven(total / 200.0)));
+        return Paging::Stopped;
+    }
+    pages.push_back(std::move(answer.Items));
+    return received == pageSize ? Paging::Full : Paging::Last;
 }
 
 void TSearchEngine::TakeOver(const marketplace::TItemRA& Items) {
@@ -180,8 +255,8 @@ void TSearchEngine::TakeOver(const marketplace::TItemRA& Items) {
         if (record.iid.empty()) {
             continue;
         }
-        Raise(OnProgress, static_cast<int32_t>(before + i));
-        Raise(OnStatus, record.title);
+        Raise(stop_, OnProgress, static_cast<int32_t>(before + i));
+        Raise(stop_, OnStatus, record.title);
         TAssayItemR item;
         item.iid = record.iid;
         item.title = record.title;
@@ -198,31 +273,69 @@ void TSearchEngine::TakeOver(const marketplace::TItemRA& Items) {
 }
 
 void TSearchEngine::CalcPriceScores() {
-    Raise(OnStatus, std::string("正在计算价格得分情况..."));
-    Raise(OnItemCount, static_cast<int32_t>(AssayList.size()));
+    Raise(stop_, OnStatus, std::string("正在计算价格得分情况..."));
+    Raise(stop_, OnItemCount, static_cast<int32_t>(AssayList.size()));
     const TPriceBand band = PriceBand(AveragePrice);
     for (size_t i = 0; i < AssayList.size(); ++i) {
-        Raise(OnProgress, static_cast<int32_t>(i));
+        Raise(stop_, OnProgress, static_cast<int32_t>(i));
         AssayList[i].price_score = PriceScore(AssayList[i].price, band);
     }
 }
 
+// The lookups are numbered in the order in which the pass first needs them, one per item, or
+// with the seller cache one per nick, and are made ahead of the pass; the pass still raises
+// every item's events in its turn before it takes the item's answer, so that a lookup that
+// fails the run ends it at the same item as a lookup made there would.
 void TSearchEngine::CalcCreditScores() {
-    Raise(OnItemCount, static_cast<int32_t>(AssayList.size()));
+    Raise(stop_, OnItemCount, static_cast<int32_t>(AssayList.size()));
+    std::vector<std::string> nicks;
+    std::vector<size_t> lookupOf;
+    lookupOf.reserve(AssayList.size());
+    std::unordered_map<std::string_view, size_t> lookupByNick;
+    for (const TAssayItemR& item : AssayList) {
+        if (settings_.sellerCache) {
+            const auto [known, added] = lookupByNick.try_emplace(item.nick, nicks.size());
+            if (added) {
+                nicks.push_back(item.nick);
+            }
+            lookupOf.push_back(known->second);
+        } else {
+            lookupOf.push_back(nicks.size());
+            nicks.push_back(item.nick);
+        }
+    }
+    AheadRequests<SellerCredit> ahead(
+        [this, &nicks](size_t index, std::stop_token stop) {
+            return GetCredit(nicks[index], std::move(stop));
+        },
+        static_cast<size_t>(settings_.parallel), stop_);
+    std::vector<SellerCredit> answers;
+    answers.reserve(nicks.size());
     for (size_t i = 0; i < AssayList.size(); ++i) {
         TAssayItemR& item = AssayList[i];
-        Raise(OnStatus, "正在查询" + item.nick + "的信用记录...");
-        Raise(OnProgress, static_cast<int32_t>(i + 1));
-        marketplace::TUser user(kAppKey, kAppSecret, kSessionId, kFormat, gatewayUrl_);
-        user.GetUser(item.nick);
+        Raise(stop_, OnStatus, "正在查询" + item.nick + "的信用记录...");
+        Raise(stop_, OnProgress, static_cast<int32_t>(i + 1));
+        if (lookupOf[i] == answers.size()) {
+            answers.push_back(ahead.TakeNext(nicks.size()));
+        }
+        const SellerCredit& answer = answers[lookupOf[i]];
         const TCreditScore credit =
-            CreditScore(user.Level, user.Score, user.TotalNum, user.GoodNum);
+            CreditScore(answer.Level, answer.Score, answer.TotalNum, answer.GoodNum);
         item.seller_level = credit.seller_level;
         item.seller_score = credit.seller_score;
         item.good_rate = credit.good_rate;
         item.credit_score = credit.credit_score;
         item.total_score = item.credit_score + item.price_score;
     }
+}
+
+TSearchEngine::SellerCredit TSearchEngine::GetCredit(const std::string& nick,
+                                                     std::stop_token stop) const {
+    CheckStop(stop);
+    marketplace::TUser user(kAppKey, kAppSecret, kSessionId, kFormat, gatewayUrl_, clock_);
+    user.HTTPClient.SetStop(std::move(stop));
+    user.GetUser(nick);
+    return {user.Level, user.Score, user.TotalNum, user.GoodNum};
 }
 
 void TSearchEngine::SortByScore() {
@@ -239,7 +352,7 @@ void TSearchEngine::WritePage() {
 void TSearchEngine::SendReport() {
     const float lowest = report::ReportPrice(StartPrice);
     const float highest = report::ReportPrice(EndPrice);
-    const std::unique_ptr<report::SearchAddSoap> service = report::GetSearchAddSoap();
+    const std::unique_ptr<report::SearchAddSoap> service = report::GetSearchAddSoap(stop_);
     service->AddSub(Keyword, lowest, highest, static_cast<int64_t>(AssayList.size()),
                     static_cast<float>(AveragePrice), Version);
 }
