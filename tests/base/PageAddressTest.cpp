@@ -67,7 +67,8 @@ TEST(PageMayLoad, LetsWebAddressesAndFilesBelowTheWorkDirectoryThrough) {
 
 TEST(PageMayLoad, TakesPathsAsWrittenWithoutAskingTheFileSystem) {
     // The work directory's own name escaped; a link inside it is judged by where it lies.
-    EXPECT_TRUE(base::PageMayLoad("file:///home/%E7%94%A8%E6%88%B7%20a/img/7.jpg", "/home/用户 a/"));
+    EXPECT_TRUE(
+        base::PageMayLoad("file:///home/%E7%94%A8%E6%88%B7%20a/img/7.jpg", "/home/用户 a/"));
     EXPECT_FALSE(base::PageMayLoad("file:///home/%E7%94%A8%E6%88%B7/img/7.jpg", "/home/用户 a/"));
     // Started from the root, every file lies below the work directory.
     EXPECT_TRUE(base::PageMayLoad("file:///etc/passwd", "/"));
