@@ -119,10 +119,7 @@ std::vector<Row> Controls() {
          "", Red, kBold | kAutoSize},
         {&W::btnSearchAglin, "btnSearchAglin", "panCommendList", 632, 0, 89, 26, "我还要 搜",
          ":/window/BtnSearchAglin", Default, kPlain},
-        {&W::wbCommendList, "wbCommendList", "panCommendList", 0, 32, 721, 409, "", "", Default,
-         kPlain},
 
-        {&W::wbHelp, "wbHelp", "panHelp", 0, 0, 721, 385, "", "", Default, kPlain},
         {&W::btnIKnow, "btnIKnow", "panHelp", 312, 400, 89, 26, "我知道了！", ":/window/BtnIKnow",
          Default, kPlain},
     };
@@ -166,8 +163,14 @@ void TLumiskSearch::BuildForm() {
     // The row's height was the vertical slider's; a horizontal one is much lower.
     tbSellerCredit->resize(tbSellerCredit->width(), tbSellerCredit->sizeHint().height());
     pBarSearch->setValue(0);
-    wbCommendList->SetBrowserHook(seams_.openInBrowser);
-    wbHelp->SetBrowserHook(seams_.openInBrowser);
+    // The page views come with everything they need from MakeHtmlView, so not from the table;
+    // their borders are hidden (a QWebEngineView draws none).
+    wbCommendList = MakeHtmlView(PageRole::Result, seams_.openInBrowser, panCommendList);
+    wbCommendList->setObjectName(QStringLiteral("wbCommendList"));
+    wbCommendList->setGeometry(0, 32, 721, 409);
+    wbHelp = MakeHtmlView(PageRole::Help, seams_.openInBrowser, panHelp);
+    wbHelp->setObjectName(QStringLiteral("wbHelp"));
+    wbHelp->setGeometry(0, 0, 721, 385);
     searchMovie_ = new QMovie(this);
     wbGif->setMovie(searchMovie_);
 
