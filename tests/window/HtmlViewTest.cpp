@@ -32,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 using support::Text;
 
@@ -494,6 +494,8 @@ void HtmlViewTest::pagesLoadOnlyWebAddressesAndFilesOfTheWorkDirectory() {
     const support::TempDir outside;
     support::WritePicture(outside.path() / "outside.jpg", QSize(30, 20));
     std::filesystem::create_symlink(outside.path() / "outside.jpg", dir_->path() / "linked.jpg");
+    // Read, it would hold its picture back for ever: nothing ever writes into it.
+    QVERIFY(mkfifo((outside.path() / "fifo").c_str(), 0600) == 0);
     const struct {
         std::string address;
         bool loads;
@@ -504,6 +506,7 @@ void HtmlViewTest::pagesLoadOnlyWebAddressesAndFilesOfTheWorkDirectory() {
         // Linked into the work directory, as the package links its data files.
         {"linked.jpg", true},
         {"/dev/zero", false},
+        {(outside.path() / "fifo").string(), false},
         {(outside.path() / "outside.jpg").string(), false},
         {"../" + outside.path().filename().string() + "/outside.jpg", false},
         {"file://" + dir_->dir() + "img/%2e%2e/%2e%2e/" + outside.path().filename().string() +
