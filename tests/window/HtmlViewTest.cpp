@@ -204,8 +204,10 @@ std::unique_ptr<window::HtmlView> ShowPage(window::PageRole role, const std::str
     view->show();
     QSignalSpy loaded(view.get(), &QWebEngineView::loadFinished);
     view->LoadLocalFile(Text(file));
-    [&] { QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 30000); }();
-    [&] { QCOMPARE(loaded.at(0).at(0).toBool(), true); }();
+    [&] {
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 30000);
+        QCOMPARE(loaded.at(0).at(0).toBool(), true);
+    }();
     return view;
 }
 
@@ -405,7 +407,8 @@ void HtmlViewTest::browserGetsOnlyWebAddresses() {
         QStringLiteral("vexmoor-update://install"),
     };
     std::string help =
-        "<html><head><style>body {margin: 0;} a {display: block; height: 40px;}"
+        "<html><head><style>body {margin: 0;} a {display: block; height: 40px; background: "
+        "#336699;}"
         "</style></head><body>";
     for (const QString& link : links) {
         help += "<a href=\"" + link.toHtmlEscaped().toStdString() + "\">x</a>";
@@ -420,7 +423,12 @@ void HtmlViewTest::browserGetsOnlyWebAddresses() {
             opened_.push_back(url);
             return true;
         });
-    QTRY_VERIFY_WITH_TIMEOUT(!GrabView(view.get()).isNull(), 30000);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    // Painted, so that clicks reach the links.
+    QTRY_COMPARE_WITH_TIMEOUT(GrabView(view.get()).pixel(20, 20 + 40 * links.size()),
+                              qRgb(0x33, 0x66, 0x99), 30000);
     const CapturedStderr stderrText;
     for (int i = 0; i <= links.size(); ++i) {
         QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20 + 40 * i));
@@ -449,6 +457,9 @@ void HtmlViewTest::scoresSitInsideTheirOwnItem() {
     dir_->Write("Commend.html", search::CommendPageBytes({"保温杯", "", "", 100, 0}, items, now));
     const std::unique_ptr<window::HtmlView> view =
         ShowPage(window::PageRole::Result, dir_->dir() + "Commend.html");
+    if (QTest::currentTestFailed()) {
+        return;
+    }
 
     const QJsonArray panels = ReadPage(view->page(), QStringLiteral(R"(
         JSON.stringify([...document.querySelectorAll('[id=CommendPanel]')].map(panel => {
@@ -522,6 +533,9 @@ void HtmlViewTest::pagesLoadOnlyWebAddressesAndFilesOfTheWorkDirectory() {
     for (const window::PageRole role : {window::PageRole::Result, window::PageRole::Help}) {
         const std::unique_ptr<window::HtmlView> view =
             ShowPage(role, dir_->dir() + "Pictures.html");
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         const QString read = QStringLiteral(
             "JSON.stringify([...document.images].map(i => i.complete ? i.naturalWidth : -1))");
         QJsonArray widths;
