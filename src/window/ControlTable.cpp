@@ -55,6 +55,9 @@ void ApplyLook(QWidget* widget, TextColour colour, unsigned flags) {
         widget->setFont(font);
     }
     if (auto* label = qobject_cast<QLabel*>(widget)) {
+        // Labels show text from outside the program (titles, reasons, settings); taken as rich
+        // text, markup there would load local files as pictures and fake what the label says.
+        label->setTextFormat(Qt::PlainText);
         label->setWordWrap((flags & kWraps) != 0);
         label->setProperty("autoSize", (flags & kAutoSize) != 0);
     }

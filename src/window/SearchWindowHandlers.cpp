@@ -83,8 +83,12 @@ void TLumiskSearch::tbSellerCreditChanging(int position) {
             QFileInfo::exists(file) ? reader.errorString() : QStringLiteral("文件不存在");
         const QSignalBlocker quiet(tbSellerCredit);
         tbSellerCredit->setValue(shownSellerLevel_);
-        QMessageBox::critical(this, QString::fromUtf8(platform::kMainWindowTitle),
-                              QStringLiteral("无法打开图片文件 %1：%2。").arg(file, why));
+        // The work directory's name is outside text.
+        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(platform::kMainWindowTitle),
+                        QStringLiteral("无法打开图片文件 %1：%2。").arg(file, why), QMessageBox::Ok,
+                        this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
         return;
     }
     shownSellerLevel_ = position;

@@ -2,6 +2,7 @@
 
 #include "support/WindowTestSupport.h"
 
+#include "support/BytesRead.h"
 #include "support/TempDir.h"
 #include "window/HintLabel.h"
 #include "window/LinkLabel.h"
@@ -11,6 +12,7 @@
 #include "window/PictureButton.h"
 #include "window/Program.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -63,6 +65,8 @@ class SearchWindowTest : public QObject {
     void averagePriceIsShownInTheGeneralFormat_data();
     void averagePriceIsShownInTheGeneralFormat();
     void eventsApplyInTheOrderRaisedWithCopiedArguments();
+    void outsideTextIsShownAsItIs_data();
+    void outsideTextIsShownAsItIs();
     void stepsMarkTheirLabelAndOthersChangeNothing();
     void tooManyHitsReturnsToTheSearchPanelWithTheEstimate();
     void nothingFoundReturnsWithTheKeywordSelected();
@@ -413,6 +417,54 @@ void SearchWindowTest::eventsApplyInTheOrderRaisedWithCopiedArguments() {
     QCOMPARE(window.pBarSearch->value(), 50);
     QCOMPARE(window.lab_GoodsCount->text(), QStringLiteral("1000"));
     QCOMPARE(window.labStatus->text(), QStringLiteral("正品 水之源 A5 大容量 女士保温杯"));
+}
+
+void SearchWindowTest::outsideTextIsShownAsItIs_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("an item's title on the status line") << "status";
+    QTest::newRow("the reason of a failed search") << "failure";
+    QTest::newRow("the version from the settings file") << "version";
+}
+
+void SearchWindowTest::outsideTextIsShownAsItIs() {
+    QFETCH(QString, where);
+    // Taken as rich text, drawing it would read the whole file on the window's thread (a device
+    // or a FIFO would never end).
+    const std::filesystem::path large = dir_->path() / "large";
+    support::WriteSparseFile(large, uint64_t{256} << 20);
+    const std::string text = support::PictureMarkup(large);
+    const uint64_t before = support::BytesRead();
+    window::TLumiskSearch* window = window_.get();
+    QLabel* label = nullptr;
+    if (where == "version") {
+        dir_->Write("Config.ini", "[Version]\nQorvane=" + text + "\n");
+        window_ = MakeWindow();
+        Show(*window_);
+        window = window_.get();
+        label = window->labVersion;
+    } else {
+        Search(QStringLiteral("手机"));
+        RaiseFromSearchThread(window, [&] {
+            if (where == "status") {
+                Engine().OnStatus(text);
+            } else {
+                Engine().OnFailed(text);
+            }
+        });
+        label = where == "status" ? window->labStatus : window->labSearchFailed;
+    }
+    QVERIFY(label->isVisible());
+    QVERIFY2(label->text().endsWith(Text(text)), qPrintable(label->text()));
+
+    QVERIFY(!window->grab().isNull());
+    QVERIFY(!label->sizeHint().isEmpty());
+    const uint64_t read = support::BytesRead() - before;
+    QVERIFY2(read < (uint64_t{1} << 20), qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+    // What a screen reader reads is the text as it is, too.
+    const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(accessible != nullptr);
+    QVERIFY2(accessible->text(QAccessible::Name).endsWith(Text(text)),
+             qPrintable(accessible->text(QAccessible::Name)));
 }
 
 void SearchWindowTest::stepsMarkTheirLabelAndOthersChangeNothing() {
