@@ -43,4 +43,28 @@ TEST(Tessaly, TwoCopiesStartedTogetherMakeOnePass) {
     EXPECT_FALSE(fs::exists(install.path() / "UpGrade_New.xml"));
 }
 
+TEST(Tessaly, TakesNoOptionsFromItsCommandLine) {
+    const TempDir install;
+    const TempDir runtime;
+    const TempDir lists;
+    sandbox::Sandbox sandbox({});
+    fs::copy_file(TESSALY_PATH, install.path() / "Tessaly");
+    install.Write("Config.ini", "[UpGrade]\nServer=" + sandbox.host() + "\n");
+    const std::string list = support::UpdateListXml({{"Help.html", "1.02"}});
+    install.Write("UpGrade_Old.xml", list);
+    lists.Write("list.xml", list);
+    sandbox.SetUpdateList(lists.path() / "list.xml");
+
+    const support::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+    const support::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path().c_str());
+    const support::ScopedEnv noProxy("no_proxy", "127.0.0.1");
+    // Read by Qt, the first would end the program before its pass: no such platform exists.
+    support::ChildProcess tessaly({(install.path() / "Tessaly").string(), "-platform",
+                                   "no-such-platform", "-style", "no-such-style"});
+
+    EXPECT_EQ(tessaly.Wait(), 0);
+    EXPECT_EQ(sandbox.requestCount(sandbox::Service::Query), 1u);
+    EXPECT_FALSE(fs::exists(install.path() / "UpGrade_New.xml"));
+}
+
 }  // namespace
