@@ -97,6 +97,11 @@ void ApplyCaption(Widget* widget, const std::string& caption, const char* pictur
     } else if constexpr (std::is_base_of_v<QGroupBox, Widget>) {
         widget->setTitle(text);
     }
+    // The blank runs of captions place them on the picture; a screen reader reads words.
+    if constexpr (std::is_same_v<Widget, PictureButton> || std::is_base_of_v<QCheckBox, Widget> ||
+                  std::is_base_of_v<QGroupBox, Widget>) {
+        widget->setAccessibleName(text.simplified());
+    }
 }
 
 }  // namespace detail

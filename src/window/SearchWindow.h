@@ -162,6 +162,8 @@ class TLumiskSearch : public QWidget {
     void BringToFront(Panel* panel);
     void ShowStep(int32_t step);
     void EnableHighSearch(bool enabled);
+    // Escape stops a search or leaves the help, as the panel's button does.
+    void EscapePressed();
 
     // The engine hand-over (SearchWindowEngine.cpp).
     void StartSearch();

@@ -9,8 +9,11 @@
 
 #include <QCheckBox>
 #include <QMovie>
+#include <QShortcut>
 #include <QTimer>
 
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace window {
@@ -190,6 +193,33 @@ void TLumiskSearch::BuildForm() {
     cbHighSearch->setBackgroundRole(QPalette::Window);
     cbHighSearch->setAutoFillBackground(true);
 
+    // For screen readers, the controls that show no caption of their own are named by the label
+    // a person reads beside them, or by what they do.
+    const std::pair<QWidget*, const char*> names[] = {
+        {editKey, "搜索关键字"},          {editCommendCount, "推荐商品个数"},
+        {editStartPrice, "最低价格"},     {editEndPrice, "最高价格"},
+        {tbSellerCredit, "掌柜信用至少"}, {btnClose, "关闭"},
+        {pBarSearch, "检索进度"},
+    };
+    for (const auto& [control, name] : names) {
+        control->setAccessibleName(QString::fromUtf8(name));
+    }
+
+    // Tab goes through each panel in reading order, then to the link below the panels and the
+    // close button.
+    QWidget* const chain[] = {
+        editCommendCount, labHelp,        editKey,        btnSearch,
+        cbHighSearch,     editStartPrice, editEndPrice,   tbSellerCredit,
+        cbAllwaysSearch,  btnStop,        btnSearchAglin, wbCommendList,
+        wbHelp,           btnIKnow,       RzURLLabel1,    btnClose,
+    };
+    for (size_t i = 1; i < std::size(chain); ++i) {
+        setTabOrder(chain[i - 1], chain[i]);
+    }
+    // The window opens with the focus on the first control of the round, as it always has: not
+    // on the keyword box, which keeps showing its placeholder until a person enters it.
+    editCommendCount->setFocus();
+
     BringToFront(panSearch);
 
     timerUpGrade = new QTimer(this);
@@ -202,7 +232,8 @@ void TLumiskSearch::ConnectHandlers() {
     connect(btnSearch, &PictureButton::clicked, this, &TLumiskSearch::btnSearchClick);
     connect(btnStop, &PictureButton::clicked, this, &TLumiskSearch::btnStopClick);
     editKey->installEventFilter(this);
-    connect(cbHighSearch, &QCheckBox::clicked, this, &TLumiskSearch::cbHighSearchClick);
+    // Toggled, not clicked: a screen reader or voice control toggles the box without a click.
+    connect(cbHighSearch, &QCheckBox::toggled, this, &TLumiskSearch::cbHighSearchClick);
     connect(tbSellerCredit, &QSlider::valueChanged, this, &TLumiskSearch::tbSellerCreditChanging);
     connect(labHelp, &LinkLabel::clicked, this, &TLumiskSearch::labHelpClick);
     connect(btnSearchAglin, &PictureButton::clicked, this, &TLumiskSearch::btnSearchAglinClick);
@@ -210,6 +241,9 @@ void TLumiskSearch::ConnectHandlers() {
     connect(btnClose, &PictureButton::clicked, this, &TLumiskSearch::btnCloseClick);
     connect(RzURLLabel1, &LinkLabel::clicked, this, &TLumiskSearch::RzURLLabel1Click);
     connect(timerUpGrade, &QTimer::timeout, this, &TLumiskSearch::timerUpGradeTimer);
+    // Wherever the focus is, as the panels change without moving it.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &TLumiskSearch::EscapePressed);
 }
 
 }  // namespace window

@@ -153,15 +153,25 @@ void TLumiskSearch::ShowPanel(int code) {
     }
 }
 
-// The panels are transparent over the background, so the ones behind are hidden as well.
+// The panels are transparent over the background, so the ones behind are hidden as well. The
+// panel comes first: a focus hidden with its panel then moves on to the panel shown, not to the
+// controls below it.
 void TLumiskSearch::BringToFront(Panel* panel) {
+    panel->show();
+    panel->raise();
     for (Panel* other : {panSearch, panSearching, panCommendList, panHelp}) {
         if (other != panel) {
             other->hide();
         }
     }
-    panel->show();
-    panel->raise();
+}
+
+void TLumiskSearch::EscapePressed() {
+    if (panSearching->isVisible()) {
+        btnStopClick();
+    } else if (panHelp->isVisible()) {
+        btnIKnowClick();
+    }
 }
 
 void TLumiskSearch::ShowStep(int32_t step) {
