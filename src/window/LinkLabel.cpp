@@ -60,6 +60,8 @@ LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
     QAccessible::installFactory(&MakeLinkLabelAccessible);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    // Room for the focus outline around the text.
+    setContentsMargins(3, 3, 3, 3);
 }
 
 void LinkLabel::mousePressEvent(QMouseEvent* event) {

@@ -12,7 +12,6 @@
 #include <QShortcut>
 #include <QTimer>
 
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -204,21 +203,6 @@ void TLumiskSearch::BuildForm() {
     for (const auto& [control, name] : names) {
         control->setAccessibleName(QString::fromUtf8(name));
     }
-
-    // Tab goes through each panel in reading order, then to the link below the panels and the
-    // close button.
-    QWidget* const chain[] = {
-        editCommendCount, labHelp,        editKey,        btnSearch,
-        cbHighSearch,     editStartPrice, editEndPrice,   tbSellerCredit,
-        cbAllwaysSearch,  btnStop,        btnSearchAglin, wbCommendList,
-        wbHelp,           btnIKnow,       RzURLLabel1,    btnClose,
-    };
-    for (size_t i = 1; i < std::size(chain); ++i) {
-        setTabOrder(chain[i - 1], chain[i]);
-    }
-    // The window opens with the focus on the first control of the round, as it always has: not
-    // on the keyword box, which keeps showing its placeholder until a person enters it.
-    editCommendCount->setFocus();
 
     BringToFront(panSearch);
 

@@ -89,7 +89,7 @@ class SearchWindowTest : public QObject {
     void controlsHaveNamesAndRolesForScreenReaders();
     void tabVisitsEachControlOnceInReadingOrder();
     void searchStartsAndStopsByKeyboardAlone();
-    void escapeLeavesTheHelpPanel();
+    void helpPanelIsReadByTabAndLeftByEscape();
     void pictureButtonsAndLinksActOnSpaceAndEnterAndShowTheFocus();
     void controlsActTheSameThroughTheAccessibilityInterface();
     void messageWindowIsReadyButHidden();
@@ -103,7 +103,8 @@ class SearchWindowTest : public QObject {
     search::TSearchEngine& Engine(size_t search = 0) { return *recorder_.starts.at(search).engine; }
     // The control that holds the focus: the focus widget or the control it belongs to.
     QWidget* FocusedControl() const;
-    // Presses Tab in the focused control; the control that then holds the focus.
+    // Presses Tab in the focused control; the control that then holds the focus, once it has
+    // moved on.
     QWidget* Tab();
 
     std::optional<support::TempDir> dir_;
@@ -162,7 +163,10 @@ QWidget* SearchWindowTest::FocusedControl() const {
 }
 
 QWidget* SearchWindowTest::Tab() {
+    QWidget* const before = FocusedControl();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    // A page view hands the focus on by itself, once the page has no more links to visit.
+    static_cast<void>(QTest::qWaitFor([&] { return FocusedControl() != before; }));
     return FocusedControl();
 }
 
@@ -1004,6 +1008,9 @@ void SearchWindowTest::searchStartsAndStopsByKeyboardAlone() {
     QCOMPARE(PanelOnShow(window), window.panSearching);
     // The focus moves on with the panel, to its button.
     QCOMPARE(FocusedControl(), window.btnStop);
+    QCOMPARE(Tab(), window.RzURLLabel1);
+    QCOMPARE(Tab(), window.btnClose);
+    QCOMPARE(Tab(), window.btnStop);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(recorder_.starts[0].stop.stop_requested());
@@ -1021,13 +1028,23 @@ void SearchWindowTest::searchStartsAndStopsByKeyboardAlone() {
     QVERIFY(opened_.isEmpty());
 }
 
-void SearchWindowTest::escapeLeavesTheHelpPanel() {
+void SearchWindowTest::helpPanelIsReadByTabAndLeftByEscape() {
     window::TLumiskSearch& window = *window_;
+    dir_->Write("Help.html", "<html><body>help</body></html>");
     while (FocusedControl() != window.labHelp) {
         Tab();
     }
     QTest::keyClick(window.labHelp, Qt::Key_Return);
     QCOMPARE(PanelOnShow(window), window.panHelp);
+    // The focus went on with the panel, to the page, then the button below it.
+    QCOMPARE(FocusedControl(), window.wbHelp);
+    const QList<QWidget*> round = {window.btnIKnow, window.RzURLLabel1, window.btnClose,
+                                   window.wbHelp};
+    QList<QWidget*> visited;
+    for (qsizetype i = 0; i < round.size(); ++i) {
+        visited.push_back(Tab());
+    }
+    QCOMPARE(visited, round);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(PanelOnShow(window), window.panSearch);
     QVERIFY(window.editKey->hasFocus());
