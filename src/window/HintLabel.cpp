@@ -1,9 +1,39 @@
 #include "window/HintLabel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QStyle>
 
 namespace window {
+namespace {
+
+class HintLabelAccessible : public QAccessibleWidget {
+  public:
+    explicit HintLabelAccessible(HintLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            return HintLabel::ShownText(static_cast<const HintLabel*>(widget())->text());
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* MakeHintLabelAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(HintLabel::staticMetaObject.className())) {
+        return new HintLabelAccessible(static_cast<HintLabel*>(object));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+HintLabel::HintLabel(QWidget* parent) : QLabel(parent) {
+    // Qt keeps each factory once, however often it is installed.
+    QAccessible::installFactory(&MakeHintLabelAccessible);
+}
 
 QString HintLabel::ShownText(const QString& text) {
     QString lines = text;

@@ -195,10 +195,15 @@ void TLumiskSearch::BuildForm() {
     // For screen readers, the controls that show no caption of their own are named by the label
     // a person reads beside them, or by what they do.
     const std::pair<QWidget*, const char*> names[] = {
-        {editKey, "搜索关键字"},          {editCommendCount, "推荐商品个数"},
-        {editStartPrice, "最低价格"},     {editEndPrice, "最高价格"},
-        {tbSellerCredit, "掌柜信用至少"}, {btnClose, "关闭"},
+        {editKey, "搜索关键字"},
+        {editCommendCount, "推荐商品个数"},
+        {editStartPrice, "最低价格"},
+        {editEndPrice, "最高价格"},
+        {tbSellerCredit, "掌柜信用至少"},
+        {btnClose, "关闭"},
         {pBarSearch, "检索进度"},
+        // The picture of the chosen level, which the slider beside it tells as its value.
+        {ImgSellerCredit, "掌柜信用至少"},
     };
     for (const auto& [control, name] : names) {
         control->setAccessibleName(QString::fromUtf8(name));

@@ -948,6 +948,12 @@ void SearchWindowTest::controlsHaveNamesAndRolesForScreenReaders() {
         QVERIFY2(!name.isEmpty() && name == name.simplified(), qPrintable(control->objectName()));
     }
 
+    // Hints read as they show, without the blank runs that placed their line breaks.
+    const QString hint =
+        QAccessible::queryAccessibleInterface(window.labWarning)->text(QAccessible::Name);
+    QCOMPARE(hint, window::HintLabel::ShownText(window.labWarning->text()));
+    QVERIFY2(hint.contains(QStringLiteral("[关键字选择经验]")), qPrintable(hint));
+
     // The slider's value is the lowest seller level, 0 to 20.
     support::WritePicture(dir_->path() / "img" / "7.jpg", QSize(60, 18));
     QTest::mouseClick(window.cbHighSearch, Qt::LeftButton);
