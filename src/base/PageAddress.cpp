@@ -1,6 +1,7 @@
 #include "base/PageAddress.h"
 
 #include "base/AsciiCase.h"
+#include "base/Numbers.h"
 
 #include <optional>
 #include <string>
@@ -27,19 +28,6 @@ std::optional<std::string_view> Scheme(std::string_view address) {
     return address.substr(0, colon);
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // std::nullopt for a bad escape, and for an escaped "/" or NUL, which a file path cannot hold.
 std::optional<std::string> PercentDecoded(std::string_view text) {
     std::string decoded;
@@ -51,8 +39,8 @@ std::optional<std::string> PercentDecoded(std::string_view text) {
         if (i + 2 >= text.size()) {
             return std::nullopt;
         }
-        const int high = HexValue(text[i + 1]);
-        const int low = HexValue(text[i + 2]);
+        const int high = HexDigitValue(text[i + 1]);
+        const int low = HexDigitValue(text[i + 2]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

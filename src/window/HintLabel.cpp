@@ -1,9 +1,9 @@
 #include "window/HintLabel.h"
 
-#include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPainter>
 #include <QStyle>
+#include "window/AccessibleFactory.h"
 
 namespace window {
 namespace {
@@ -21,18 +21,10 @@ class HintLabelAccessible : public QAccessibleWidget {
     }
 };
 
-QAccessibleInterface* MakeHintLabelAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String(HintLabel::staticMetaObject.className())) {
-        return new HintLabelAccessible(static_cast<HintLabel*>(object));
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 HintLabel::HintLabel(QWidget* parent) : QLabel(parent) {
-    // Qt keeps each factory once, however often it is installed.
-    QAccessible::installFactory(&MakeHintLabelAccessible);
+    InstallAccessibleFactory<HintLabel, HintLabelAccessible>();
 }
 
 QString HintLabel::ShownText(const QString& text) {

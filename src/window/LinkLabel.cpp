@@ -1,8 +1,8 @@
 #include "window/LinkLabel.h"
 
+#include "window/AccessibleFactory.h"
 #include "window/FocusOutline.h"
 
-#include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -46,18 +46,10 @@ class LinkLabelAccessible : public QAccessibleWidget {
     LinkLabel* Label() const { return static_cast<LinkLabel*>(widget()); }
 };
 
-QAccessibleInterface* MakeLinkLabelAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String(LinkLabel::staticMetaObject.className())) {
-        return new LinkLabelAccessible(static_cast<LinkLabel*>(object));
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
-    // Qt keeps each factory once, however often it is installed.
-    QAccessible::installFactory(&MakeLinkLabelAccessible);
+    InstallAccessibleFactory<LinkLabel, LinkLabelAccessible>();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     // Room for the focus outline around the text.
