@@ -7,8 +7,8 @@
 
 namespace window {
 
-// A factory for QAccessible::installFactory that gives each object of class Widget (itself, not
-// a subclass) the accessible interface Interface, made from the object.
+// A factory for QAccessible::installFactory that gives the objects of class Widget, and of the
+// classes derived from it, the accessible interface Interface, made from the object.
 template <typename Widget, typename Interface>
 QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object) {
     if (className == QLatin1String(Widget::staticMetaObject.className())) {

@@ -166,6 +166,8 @@ class TLumiskSearch : public QWidget {
     void EnableHighSearch(bool enabled);
     // Escape stops a search or leaves the help, as the panel's button does.
     void EscapePressed();
+    // Where the focus is when the window first shows.
+    void TakeFirstFocus();
     // What Tab visits now, in order: the controls of the panel on show that can take the focus,
     // then the link below the panels and the close button.
     std::vector<QWidget*> TabRound() const;

@@ -230,7 +230,7 @@ void TLumiskSearch::ConnectHandlers() {
     connect(btnClose, &PictureButton::clicked, this, &TLumiskSearch::btnCloseClick);
     connect(RzURLLabel1, &LinkLabel::clicked, this, &TLumiskSearch::RzURLLabel1Click);
     connect(timerUpGrade, &QTimer::timeout, this, &TLumiskSearch::timerUpGradeTimer);
-    // Wherever the focus is, as the panels change without moving it.
+    // On the whole window, since a page view or a box may hold the focus.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             &TLumiskSearch::EscapePressed);
 }

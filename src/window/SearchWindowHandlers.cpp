@@ -172,6 +172,12 @@ void TLumiskSearch::BringToFront(Panel* panel) {
     }
 }
 
+// On the first control of the round, as it always has been: not on the keyword box, which keeps
+// showing its placeholder until a person enters it.
+void TLumiskSearch::TakeFirstFocus() {
+    editCommendCount->setFocus();
+}
+
 std::vector<QWidget*> TLumiskSearch::TabRound() const {
     // Reading order: row by row, the price column before the slider beside it.
     const std::pair<const Panel*, std::vector<QWidget*>> panels[] = {

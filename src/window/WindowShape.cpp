@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSpinBox>
 #include <QWindow>
 
 namespace window {
@@ -40,9 +39,7 @@ void TLumiskSearch::showEvent(QShowEvent* event) {
         outlineCut_ = true;
         CentreOnScreen(*this);
         CutOutline();
-        // The window opens with the focus on the first control of the round, as it always has:
-        // not on the keyword box, which keeps showing its placeholder until a person enters it.
-        editCommendCount->setFocus();
+        TakeFirstFocus();
     }
     QWidget::showEvent(event);
 }
