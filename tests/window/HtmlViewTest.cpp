@@ -407,9 +407,9 @@ void HtmlViewTest::browserGetsOnlyWebAddresses() {
         QStringLiteral("vexmoor-update://install"),
     };
     std::string help =
-        "<html><head><style>body {margin: 0;} a {display: block; height: 40px; background: "
-        "#336699;}"
-        "</style></head><body>";
+        "<html><head><style>body {margin: 0;}"
+        " a {display: block; height: 40px; background: #336699;}</style></head>"
+        "<body>";
     for (const QString& link : links) {
         help += "<a href=\"" + link.toHtmlEscaped().toStdString() + "\">x</a>";
     }
@@ -433,16 +433,16 @@ void HtmlViewTest::browserGetsOnlyWebAddresses() {
     for (int i = 0; i <= links.size(); ++i) {
         QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20 + 40 * i));
     }
-    // The two web addresses, in the order clicked; the refusals leave their lines.
-    QTRY_COMPARE_WITH_TIMEOUT(opened_.size(), 2, 10000);
+    // The refusals leave their lines, the new window's too; only the two web addresses reach
+    // the browser, in the order clicked.
+    const auto refused = [&stderrText](const char* address) {
+        return QString::fromStdString(stderrText.text()).count(QString::fromUtf8(address));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(refused("file:///etc/passwd"), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(refused("smb://server/share/run.exe"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(refused("vexmoor-update://install"), 1, 10000);
     QCOMPARE(opened_, (QList<QUrl>{QUrl(links[0]), QUrl(links[1])}));
-    const QString refused = QString::fromStdString(stderrText.text());
-    for (const char* address :
-         {"/etc/passwd", "smb://server/share/run.exe", "vexmoor-update://install"}) {
-        QVERIFY2(refused.contains(QString::fromUtf8(address)), qPrintable(refused));
-    }
     QCOMPARE(view->url(), QUrl::fromLocalFile(Text(dir_->dir() + "Help.html")));
-    QCOMPARE(opened_.size(), 2);
 }
 
 void HtmlViewTest::scoresSitInsideTheirOwnItem() {

@@ -155,7 +155,6 @@ void SearchWindowTest::Search(const QString& keyword) {
 
 QWidget* SearchWindowTest::FocusedControl() const {
     QWidget* focused = QApplication::focusWidget();
-    const QList<QWidget*> controls = window_->findChildren<QWidget*>();
     while (focused != nullptr && focused->objectName().isEmpty()) {
         focused = focused->parentWidget();
     }
