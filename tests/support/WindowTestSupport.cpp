@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QVariant>
+#include <QWidget>
 
 #include <stdexcept>
 #include <thread>
@@ -39,6 +41,11 @@ QWidget* PanelOnShow(const window::TLumiskSearch& window) {
         }
     }
     return shown;
+}
+
+QUrl PageUrl(window::PageView* view) {
+    // Read as a property, so that the tests need not link Qt WebEngine.
+    return view != nullptr ? view->Widget()->property("url").toUrl() : QUrl();
 }
 
 void WritePicture(const std::filesystem::path& file, QSize size) {

@@ -1,5 +1,6 @@
 // The built program in real processes on a real X server, driven from outside as a user would:
-// every way out while a search runs ends it at once, with its helper processes.
+// idle it maps no Qt WebEngine and starts no helper process, a search starts them, and every way
+// out while a search runs ends it at once, with its helper processes.
 
 #include "platform/WindowMessages.h"
 #include "sandbox/Sandbox.h"
@@ -76,6 +77,16 @@ std::list<support::ProcessWatch> Descendants(pid_t pid) {
     return watches;
 }
 
+bool MapsWebEngine(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("libQt6WebEngine") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool AnyAlive(const std::list<support::ProcessWatch>& watches) {
     for (const support::ProcessWatch& watch : watches) {
         if (!watch.AwaitEnd(std::chrono::milliseconds(0))) {
@@ -92,6 +103,7 @@ class ProgramTest : public QObject {
   private slots:
     void initTestCase();
     void cleanupTestCase();
+    void idleWindowStartsWebEngineOnlyWithASearch();
     void closeRequestEndsARunningSearchWithExitCodeZero();
     void closeButtonEndsARunningSearchWithExitCodeZero();
     void terminationSignalEndsTheProgramAndItsHelpers();
@@ -101,8 +113,9 @@ class ProgramTest : public QObject {
     // Starts the program in the work directory and waits for its window; its X window id.
     QString Start(QProcess& qorvane);
     // Clicks into the keyword box, types a keyword and presses Enter; waits until the search's
-    // first request has reached the gateway, where it hangs.
-    void StartSearch(const QString& windowId);
+    // first request has reached the gateway, where it hangs, and WebEngine's helper processes
+    // run, which the search started for its result page.
+    void StartSearch(const QProcess& qorvane, const QString& windowId);
 
     std::optional<support::TempDir> runtimeDir_;
     std::optional<support::ScopedEnv> runtimeDirSetting_;
@@ -169,20 +182,38 @@ QString ProgramTest::Start(QProcess& qorvane) {
     return windowId;
 }
 
-void ProgramTest::StartSearch(const QString& windowId) {
+void ProgramTest::StartSearch(const QProcess& qorvane, const QString& windowId) {
     const uint64_t before = sandbox_->requestCount(sandbox::Service::Rest);
     // The keyword box lies at (224, 232) in the window, 257 by 26.
     Xdotool({"mousemove", "--window", windowId, "330", "245", "click", "1"});
     Xdotool({"type", "--delay", "20", "mini"});
     Xdotool({"key", "Return"});
     QTRY_VERIFY_WITH_TIMEOUT(sandbox_->requestCount(sandbox::Service::Rest) > before, 30000);
+    const pid_t pid = static_cast<pid_t>(qorvane.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(!Descendants(pid).empty(), 30000);
+}
+
+void ProgramTest::idleWindowStartsWebEngineOnlyWithASearch() {
+    QProcess qorvane;
+    const QString windowId = Start(qorvane);
+    QVERIFY(!windowId.isEmpty());
+    const pid_t pid = static_cast<pid_t>(qorvane.processId());
+    // The page view module lies beside the program file, not in the work directory.
+    QVERIFY(!std::filesystem::exists(workDir_->path() / "libqorvane-pageviews.so"));
+    QVERIFY(!MapsWebEngine(pid));
+    QVERIFY(Descendants(pid).empty());
+
+    StartSearch(qorvane, windowId);
+    QVERIFY(MapsWebEngine(pid));
+    qorvane.terminate();
+    QVERIFY(qorvane.waitForFinished(15000));
 }
 
 void ProgramTest::closeRequestEndsARunningSearchWithExitCodeZero() {
     QProcess qorvane;
     const QString windowId = Start(qorvane);
     QVERIFY(!windowId.isEmpty());
-    StartSearch(windowId);
+    StartSearch(qorvane, windowId);
     QCOMPARE(qorvane.state(), QProcess::Running);
     const std::list<support::ProcessWatch> helpers =
         Descendants(static_cast<pid_t>(qorvane.processId()));
@@ -206,7 +237,7 @@ void ProgramTest::closeButtonEndsARunningSearchWithExitCodeZero() {
     QProcess qorvane;
     const QString windowId = Start(qorvane);
     QVERIFY(!windowId.isEmpty());
-    StartSearch(windowId);
+    StartSearch(qorvane, windowId);
     const std::list<support::ProcessWatch> helpers =
         Descendants(static_cast<pid_t>(qorvane.processId()));
 
@@ -222,7 +253,7 @@ void ProgramTest::terminationSignalEndsTheProgramAndItsHelpers() {
     QProcess qorvane;
     const QString windowId = Start(qorvane);
     QVERIFY(!windowId.isEmpty());
-    StartSearch(windowId);
+    StartSearch(qorvane, windowId);
     const std::list<support::ProcessWatch> helpers =
         Descendants(static_cast<pid_t>(qorvane.processId()));
 
@@ -250,7 +281,7 @@ void ProgramTest::secondCopyRunsOnWithoutTheCloseRequest() {
                                         {platform::WM_CLOSEREQUEST, 0, 0}));
     QVERIFY(first.waitForFinished(15000));
     QCOMPARE(first.exitCode(), 0);
-    StartSearch(secondWindow);
+    StartSearch(second, secondWindow);
     QCOMPARE(second.state(), QProcess::Running);
     second.terminate();
     QVERIFY(second.waitForFinished(15000));
