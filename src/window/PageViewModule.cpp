@@ -2,12 +2,40 @@
 
 #include "base/Paths.h"
 
+#include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QPluginLoader>
+#include <QSurfaceFormat>
 
 #include <exception>
 #include <utility>
 
+// Qt's own, exported for Qt WebEngine and Qt Quick: the context every other one shares with.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+QT_END_NAMESPACE
+
 namespace window {
+namespace {
+
+// What Qt::AA_ShareOpenGLContexts makes when the application object is made, made now instead:
+// Qt WebEngine shows its pages through a context shared with this one, and without it draws
+// them without the graphics processor. Kept for the life of the application; a context that
+// cannot be made is kept all the same, as Qt keeps it (WebEngine then draws without it).
+void ShareOpenGLContexts() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (qt_gl_global_share_context() != nullptr) {
+        return;
+    }
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+    QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
+}
+
+}  // namespace
 
 PageViewModule::PageViewModule(QString file) : file_(std::move(file)) {}
 
@@ -26,6 +54,7 @@ PageViewFactory* PageViewModule::Factory() {
             return nullptr;
         }
     }
+    ShareOpenGLContexts();
     // An absolute name: the loader searches no library path and not the current directory.
     auto loader = std::make_unique<QPluginLoader>(file);
     QObject* instance = loader->instance();
