@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -46,6 +47,16 @@ QWidget* PanelOnShow(const window::TLumiskSearch& window) {
 QUrl PageUrl(window::PageView* view) {
     // Read as a property, so that the tests need not link Qt WebEngine.
     return view != nullptr ? view->Widget()->property("url").toUrl() : QUrl();
+}
+
+bool MapsWebEngine(const std::string& process) {
+    std::ifstream maps("/proc/" + process + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("libQt6WebEngine") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void WritePicture(const std::filesystem::path& file, QSize size) {

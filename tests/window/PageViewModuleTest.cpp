@@ -22,7 +22,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,16 +32,6 @@ using support::RaiseFromSearchThread;
 using support::Text;
 
 namespace {
-
-bool WebEngineMapped() {
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        if (line.find("libQt6WebEngine") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
 
 bool AnyWebEngineView(const QWidget& window) {
     const QList<QWidget*> widgets = window.findChildren<QWidget*>();
@@ -171,7 +160,7 @@ void PageViewModuleTest::moduleThatCannotLoadIsToldOfAndSearchesGoOn() {
     QTest::keyClick(window.editKey, Qt::Key_Return);
     QCOMPARE(recorder_.starts.size(), size_t{2});
     QCOMPARE(recorder_.starts[1].keyword, std::string("手机"));
-    QVERIFY(!WebEngineMapped());
+    QVERIFY(!support::MapsWebEngine());
 }
 
 void PageViewModuleTest::viewsAreMadeOnlyWhenAPageIsToBeShown() {
@@ -185,7 +174,7 @@ void PageViewModuleTest::viewsAreMadeOnlyWhenAPageIsToBeShown() {
     QVERIFY(window.labNeedKey->isVisible());
     QVERIFY(window.wbCommendList == nullptr && window.wbHelp == nullptr);
     QVERIFY(!AnyWebEngineView(window));
-    QVERIFY(!WebEngineMapped());
+    QVERIFY(!support::MapsWebEngine());
 
     QTest::mouseClick(window.labHelp, Qt::LeftButton);
     QCOMPARE(PanelOnShow(window), window.panHelp);
@@ -193,7 +182,7 @@ void PageViewModuleTest::viewsAreMadeOnlyWhenAPageIsToBeShown() {
     QVERIFY(window.wbHelp->Widget()->isVisible());
     QVERIFY(PageLoaded(window.wbHelp));
     QCOMPARE(support::PageUrl(window.wbHelp), QUrl::fromLocalFile(Text(dir_->dir() + "Help.html")));
-    QVERIFY(WebEngineMapped());
+    QVERIFY(support::MapsWebEngine());
     QVERIFY(window.wbCommendList == nullptr);
     QTest::mouseClick(window.btnIKnow, Qt::LeftButton);
 

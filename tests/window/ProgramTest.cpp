@@ -7,6 +7,7 @@
 #include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/WindowTestSupport.h"
 
 #include <QProcess>
 #include <QTest>
@@ -75,16 +76,6 @@ std::list<support::ProcessWatch> Descendants(pid_t pid) {
         watches.emplace_back(descendant);
     }
     return watches;
-}
-
-bool MapsWebEngine(pid_t pid) {
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    for (std::string line; std::getline(maps, line);) {
-        if (line.find("libQt6WebEngine") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
 }
 
 bool AnyAlive(const std::list<support::ProcessWatch>& watches) {
@@ -200,11 +191,11 @@ void ProgramTest::idleWindowStartsWebEngineOnlyWithASearch() {
     const pid_t pid = static_cast<pid_t>(qorvane.processId());
     // The page view module lies beside the program file, not in the work directory.
     QVERIFY(!std::filesystem::exists(workDir_->path() / "libqorvane-pageviews.so"));
-    QVERIFY(!MapsWebEngine(pid));
+    QVERIFY(!support::MapsWebEngine(std::to_string(pid)));
     QVERIFY(Descendants(pid).empty());
 
     StartSearch(qorvane, windowId);
-    QVERIFY(MapsWebEngine(pid));
+    QVERIFY(support::MapsWebEngine(std::to_string(pid)));
     qorvane.terminate();
     QVERIFY(qorvane.waitForFinished(15000));
 }
