@@ -45,7 +45,12 @@ class SpawnFileActions {
         posix_spawn_file_actions_init(&actions_);
         posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        // The program's complaints reach whoever reads the caller's: the journal under a desktop
+        // session, the terminal it was started from. A caller without a standard error must not
+        // leave descriptor 2 free, or the program's first open file would receive its messages.
+        if (fcntl(STDERR_FILENO, F_GETFD) < 0) {
+            posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        }
         // Descriptors some library opened without close-on-exec stay behind as well.
         posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
     }
