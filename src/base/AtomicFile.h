@@ -15,11 +15,14 @@ namespace base {
 // the object ends.
 class AtomicFile {
   public:
-    // Creates the temporary file in the target's directory. newFileMode: the permission bits
-    // (mode & 0777) of a target that does not exist yet, exactly as given, the umask not
-    // applied. Throws std::system_error naming the target when it cannot.
+    // Creates the temporary file in the target's directory, named the target's name, ".", 16
+    // lowercase hex digits and temporarySuffix, so that a writer whose leftovers must be found
+    // again can give them a suffix of its own. newFileMode: the permission bits (mode & 0777) of
+    // a target that does not exist yet, exactly as given, the umask not applied. Throws
+    // std::system_error naming the target when it cannot.
     explicit AtomicFile(std::filesystem::path target,
-                        std::optional<std::filesystem::perms> newFileMode = std::nullopt);
+                        std::optional<std::filesystem::perms> newFileMode = std::nullopt,
+                        std::string_view temporarySuffix = ".tmp");
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;

@@ -1,6 +1,7 @@
 #include "updater/SignedList.h"
 
 #include "base/Base64.h"
+#include "base/Numbers.h"
 #include "base/Sha256.h"
 #include "updater/UpdateList.h"
 
@@ -88,17 +89,11 @@ void CheckName(const std::string& name, size_t index) {
 
 std::optional<std::uint64_t> ParseListSerial(std::string_view text) {
     constexpr std::uint64_t kMax = std::numeric_limits<std::int64_t>::max();
-    if (text.empty() || text.size() > 19 || text.front() == '0') {
+    if (text.starts_with('0')) {
         return std::nullopt;
     }
-    std::uint64_t serial = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        serial = serial * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return serial <= kMax ? std::optional(serial) : std::nullopt;
+    const std::optional<std::uint64_t> serial = base::DecimalDigits(text);
+    return serial && *serial <= kMax ? serial : std::nullopt;
 }
 
 std::uint64_t InstalledListSerial(const std::string& path) {
