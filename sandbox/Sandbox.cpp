@@ -240,7 +240,12 @@ Sandbox::Impl::Impl(Options o) : options(std::move(o)), catalogue(options.seed, 
     }
     base = "http://127.0.0.1:" + std::to_string(port);
     rest.emplace(catalogue, base);
-    soap.emplace(options.reportLog, options.updateList, base, options.clock);
+    std::optional<ListSigner> signer;
+    if (!options.signKey.empty()) {
+        signer.emplace(options.signKey, options.filesDir, base);
+    }
+    soap.emplace(options.reportLog, options.updateList, base, options.clock, std::move(signer),
+                 options.listSerial);
 
     if (!options.filesDir.empty() && !server.set_mount_point("/files", options.filesDir.string())) {
         throw std::runtime_error("no directory " + options.filesDir.string() +
@@ -333,6 +338,10 @@ Switches Sandbox::switches(Service service) const {
 
 void Sandbox::SetUpdateList(const std::filesystem::path& updateList) {
     impl_->soap->SetUpdateList(updateList);
+}
+
+void Sandbox::SetListSerial(uint64_t serial) {
+    impl_->soap->SetListSerial(serial);
 }
 
 uint64_t Sandbox::requestCount() const {

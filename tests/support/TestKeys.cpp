@@ -47,6 +47,11 @@ base::Ed25519PublicKey TestListPublicKey() {
     return base::Ed25519PublicKey::FromPem(ReadFile(TestListPublicKeyFile()));
 }
 
+bool TrustsTestListKey(const base::Ed25519PublicKey& trusted) {
+    constexpr std::string_view kProbe = "does this build trust the test key?";
+    return trusted.Verify(kProbe, TestListKey().Sign(kProbe));
+}
+
 PemKeyPair NewKeyPair() {
     const std::unique_ptr<EVP_PKEY, PkeyFree> key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
     if (!key) {
