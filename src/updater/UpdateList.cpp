@@ -78,7 +78,7 @@ std::vector<UpdateListEntry> ReadUpdateListEntries(const base::XmlDocument& doc,
     return entries;
 }
 
-std::vector<UpdateListEntry> ReadUpdateListFile(const std::string& path, size_t positions) {
+base::XmlDocument ParseUpdateListFile(const std::string& path) {
     if (std::filesystem::is_directory(path)) {
         throw UpdateListError("Cannot read the update list " + path + ": it is a directory");
     }
@@ -87,7 +87,11 @@ std::vector<UpdateListEntry> ReadUpdateListFile(const std::string& path, size_t 
         throw UpdateListError("Cannot open the update list " + path);
     }
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return ReadUpdateListEntries(ParseUpdateList(bytes), positions);
+    return ParseUpdateList(bytes);
+}
+
+std::vector<UpdateListEntry> ReadUpdateListFile(const std::string& path, size_t positions) {
+    return ReadUpdateListEntries(ParseUpdateListFile(path), positions);
 }
 
 }  // namespace updater

@@ -40,6 +40,10 @@ base::XmlDocument ParseUpdateList(std::string_view bytes,
 // attributes are never looked at. Values 0 to positions - 1 are read; later ones are ignored.
 std::vector<UpdateListEntry> ReadUpdateListEntries(const base::XmlDocument& doc, size_t positions);
 
+// Reads and parses the whole file at path as ParseUpdateList does. Throws UpdateListError when
+// it cannot be read.
+base::XmlDocument ParseUpdateListFile(const std::string& path);
+
 // Reads the whole file at path and returns its entries as ReadUpdateListEntries does.
 std::vector<UpdateListEntry> ReadUpdateListFile(const std::string& path, size_t positions);
 

@@ -1,11 +1,15 @@
 #include "updater/unit_QueryUpGrade.h"
 
 #include "base/AtomicFile.h"
+#include "updater/Complain.h"
+#include "updater/SignedList.h"
+#include "updater/UpGradeFiles.h"
 #include "updater/UpdateList.h"
 
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <optional>
 
 namespace updater {
 namespace {
@@ -34,7 +38,8 @@ std::string TrimControlsAndBlanks(const std::string& text) {
 
 bool TCheckUpGradeFile::CheckFiles() {
     for (auto* list : {&OldNames, &OldVersions, &NewNames, &NewVersions, &NewURLs, &NewPos3Values,
-                       &NewPos4Values, &UpNames, &UpURLs, &UpPos3Values, &UpPos4Values}) {
+                       &NewPos4Values, &NewSha256Values, &UpNames, &UpURLs, &UpPos3Values,
+                       &UpPos4Values, &UpSha256Values}) {
         list->clear();
     }
     if (OldFileName.empty() || NewFileName.empty()) {
@@ -50,6 +55,7 @@ bool TCheckUpGradeFile::CheckFiles() {
             UpURLs.push_back(NewURLs[i]);
             UpPos3Values.push_back(NewPos3Values[i]);
             UpPos4Values.push_back(NewPos4Values[i]);
+            UpSha256Values.push_back(NewSha256Values[i]);
             anyChanged = true;
         }
     }
@@ -70,12 +76,16 @@ void TCheckUpGradeFile::ReadNewList() {
     if (!ListFileExists(NewFileName)) {
         return;
     }
-    for (UpdateListEntry& entry : ReadUpdateListFile(NewFileName, kNewListPositions)) {
+    const base::XmlDocument list = ParseUpdateListFile(NewFileName);
+    for (UpdateListEntry& entry : ReadUpdateListEntries(list, kNewListPositions)) {
         NewNames.push_back(std::move(entry[0]));
         NewVersions.push_back(std::move(entry[1]));
         NewURLs.push_back(std::move(entry[2]));
         NewPos3Values.push_back(TrimControlsAndBlanks(entry[3]));
         NewPos4Values.push_back(std::move(entry[4]));
+    }
+    for (const xmlNode* entry = list.Root()->children; entry != nullptr; entry = entry->next) {
+        NewSha256Values.push_back(Attribute(entry, "sha256").value_or(""));
     }
 }
 
@@ -99,15 +109,24 @@ std::string TUpGradeQuery::QueryFileList() {
     }
 }
 
-TRemoteXMLFile::TRemoteXMLFile(const std::string& appDir) : UpGradeQuery(appDir) {}
+TRemoteXMLFile::TRemoteXMLFile(const std::string& appDir) : UpGradeQuery(appDir), appDir_(appDir) {}
 
-bool TRemoteXMLFile::FetchToFile(const std::string& fileName) {
+bool TRemoteXMLFile::FetchToFile(const std::string& fileName, const base::Ed25519PublicKey& key) {
     const std::string text = UpGradeQuery.QueryFileList();
     if (text.empty()) {
         return false;
     }
-    const base::XmlDocument list = ParseUpdateList(text, {.forcedEncoding = "UTF-8"});
-    base::ReplaceFile(fileName, list.ToUtf8());
+    std::optional<base::XmlDocument> list;
+    try {
+        list = ParseUpdateList(text, {.forcedEncoding = "UTF-8", .refuseDoctype = true});
+        CheckUpdateList(*list, InstalledListSerial(appDir_ + kOldListFile), key);
+    } catch (const UpdateListRefused& refused) {
+        // Nobody is to be bothered with a list that only an attacker or a mistake can have made;
+        // the one trace it leaves is for whoever reads the program's messages.
+        Complain(refused.what());
+        return false;
+    }
+    base::ReplaceFile(fileName, list->ToUtf8());
     return true;
 }
 

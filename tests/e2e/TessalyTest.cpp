@@ -2,6 +2,7 @@
 #include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/TestKeys.h"
 #include "support/UpdateListXml.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,9 @@ TEST(Tessaly, TwoCopiesStartedTogetherMakeOnePass) {
     const TempDir install;
     const TempDir runtime;  // the user's runtime directory, holding the single-instance lock
     const TempDir lists;
-    sandbox::Sandbox sandbox({});
+    sandbox::Options options;
+    options.signKey = support::TestListKeyFile();
+    sandbox::Sandbox sandbox(options);
     fs::copy_file(TESSALY_PATH, install.path() / "Tessaly");
     install.Write("Config.ini", "[UpGrade]\nServer=" + sandbox.host() + "\n");
     const std::string list = support::UpdateListXml({{"Help.html", "1.02"}});

@@ -3,11 +3,14 @@
 // new program file and hands over to the copier.
 
 #include "sandbox/Sandbox.h"
+#include "updater/TrustedKey.h"
+
 #include "support/ChildProcess.h"
 #include "support/CopierDone.h"
 #include "support/ReadFile.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/TestKeys.h"
 #include "support/UpdateListXml.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +84,9 @@ std::string NewProgramFile() {
 TEST(QorvaneAndTessaly, AnUpgradeEndsQorvaneAndHandsTheNewProgramFileToTheCopier) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr)
         << "needs an X server: run it through tests/support/with-xvfb, as ctest does";
+    if (!support::TrustsTestListKey(updater::TrustedUpdateKey())) {
+        GTEST_SKIP() << support::kTestKeyNotTrusted;
+    }
     const support::TempDir tmp;
     const fs::path install = tmp.path() / "install";
     ASSERT_EQ(
@@ -98,6 +104,7 @@ TEST(QorvaneAndTessaly, AnUpgradeEndsQorvaneAndHandsTheNewProgramFileToTheCopier
     sandbox::Options options;
     options.filesDir = served.path();
     options.updateList = served.path() / "list.xml";
+    options.signKey = support::TestListKeyFile();
     sandbox::Sandbox sandbox(options);
 
     tmp.Write("install/Config.ini", WithServer(tmp.Read("install/Config.ini"), sandbox.host()));

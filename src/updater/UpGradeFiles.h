@@ -1,0 +1,11 @@
+#pragma once
+
+namespace updater {
+
+// The files of an upgrade, all in the program directory.
+inline constexpr char kNewListFile[] = "UpGrade_New.xml";
+inline constexpr char kOldListFile[] = "UpGrade_Old.xml";
+inline constexpr char kDownloadDir[] = "$tmpUpGrade";
+inline constexpr char kRestartMarkerFile[] = "RestartSoft.tmp";
+
+}  // namespace updater
