@@ -2,6 +2,7 @@
 
 #include "platform/Result.h"
 
+#include <filesystem>
 #include <string>
 
 namespace platform {
@@ -25,6 +26,9 @@ namespace platform {
 // every handler at its default and an empty mask, set by posix_spawn in the new process before
 // the exec. The caller's mask is restored in the caller right after the fork; its other threads
 // keep their masks and receive signals as usual meanwhile.
-Result StartProgram(const std::string& path);
+//
+// workDir, when not empty, is the program's current directory instead of the caller's; a
+// directory that cannot be entered is a failure to start.
+Result StartProgram(const std::string& path, const std::filesystem::path& workDir = {});
 
 }  // namespace platform
