@@ -32,6 +32,9 @@ constexpr size_t kOldListPositions = 2;
 constexpr fs::perms kPlainFileMode = fs::perms(0644);
 constexpr fs::perms kProgramFileMode = fs::perms(0755);
 constexpr size_t kReadChunk = 64 * 1024;
+// How a program file and a script begin; "\177" is the byte 0x7f.
+constexpr std::string_view kElfMagic = "\177ELF";
+constexpr std::string_view kScriptMagic = "#!";
 
 // What the upgrade itself keeps in the program directory: a listed file in one of these places
 // would overwrite the upgrade's own state, so it is never installed.
@@ -78,17 +81,13 @@ FileFacts ReadFacts(const fs::path& file) {
     std::string buffer(kReadChunk, '\0');
     while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
         const std::string_view chunk(buffer.data(), static_cast<size_t>(in.gcount()));
-        head += chunk.substr(0, 4 - std::min<size_t>(head.size(), 4));
+        head += chunk.substr(0, kElfMagic.size() - std::min(head.size(), kElfMagic.size()));
         digest.Update(chunk);
     }
     if (in.bad()) {
         throw std::runtime_error("cannot read " + file.string());
     }
-    const bool program = head.starts_with(
-                             "\x7f"
-                             "ELF") ||
-                         head.starts_with("#!");
-    return {digest.HexDigest(), program};
+    return {digest.HexDigest(), head.starts_with(kElfMagic) || head.starts_with(kScriptMagic)};
 }
 
 // The permission bits a replacement keeps; a file whose bits cannot be had is treated as new.

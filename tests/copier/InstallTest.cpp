@@ -25,8 +25,8 @@ using support::SignedFile;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-const std::string kProgram = std::string("\x7f") + "ELF program";
-const std::string kNewProgram = std::string("\x7f") + "ELF program 1.0.1";
+const std::string kProgram = "\177ELF program";
+const std::string kNewProgram = "\177ELF program 1.0.1";
 
 // Stands for the process dying at a move: not an error the install handles, so it rolls nothing
 // back.
