@@ -31,7 +31,7 @@ struct CopierSettings {
     base::Clock clock = base::NowLocal;
     // Starts the main program (a full path) in a working directory, without waiting for it.
     std::function<platform::Result(const std::string& path, const std::filesystem::path& workDir)>
-        startProgram = platform::StartProgram;
+        startProgram = platform::StartProgramIn;
     // Called after each rename of an install (see MoveHook).
     MoveHook afterMove;
 };

@@ -64,7 +64,11 @@ class SpawnFileActions {
 
 }  // namespace
 
-Result StartProgram(const std::string& path, const std::filesystem::path& workDir) {
+Result StartProgram(const std::string& path) {
+    return StartProgramIn(path, {});
+}
+
+Result StartProgramIn(const std::string& path, const std::filesystem::path& workDir) {
     // Everything that allocates is prepared before the fork: in the forked copy of a threaded
     // process a lock another thread held stays locked for good (see the header).
     const SpawnAttributes attributes;

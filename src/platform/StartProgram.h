@@ -26,9 +26,10 @@ namespace platform {
 // every handler at its default and an empty mask, set by posix_spawn in the new process before
 // the exec. The caller's mask is restored in the caller right after the fork; its other threads
 // keep their masks and receive signals as usual meanwhile.
-//
-// workDir, when not empty, is the program's current directory instead of the caller's; a
+Result StartProgram(const std::string& path);
+
+// The same, with workDir as the program's current directory instead of the caller's; a
 // directory that cannot be entered is a failure to start.
-Result StartProgram(const std::string& path, const std::filesystem::path& workDir = {});
+Result StartProgramIn(const std::string& path, const std::filesystem::path& workDir);
 
 }  // namespace platform

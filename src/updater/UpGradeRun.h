@@ -33,8 +33,7 @@ struct UpGradeSettings {
     // directory, where the main program listens.
     std::filesystem::path channelDir;
     // Starts the copier (a full path, no arguments) without waiting for it.
-    std::function<platform::Result(const std::string& path)> startProgram =
-        [](const std::string& path) { return platform::StartProgram(path); };
+    std::function<platform::Result(const std::string& path)> startProgram = platform::StartProgram;
 };
 
 // How a pass ended.

@@ -123,14 +123,14 @@ TEST(StartProgram, RunsTheProgramInTheWorkingDirectoryGivenForIt) {
     dir.Write("report-cwd", "#!/bin/sh\npwd >'" + pipe.string() + "'\n");
     std::filesystem::permissions(program, std::filesystem::perms(0700));
 
-    const platform::Result result = platform::StartProgram(program, work.path());
+    const platform::Result result = platform::StartProgramIn(program, work.path());
     ASSERT_TRUE(result) << result.error();
     std::ifstream report(pipe);
     std::string cwd;
     std::getline(report, cwd);
     EXPECT_EQ(cwd, work.path().string());
 
-    const platform::Result missing = platform::StartProgram(program, work.path() / "missing");
+    const platform::Result missing = platform::StartProgramIn(program, work.path() / "missing");
     EXPECT_FALSE(missing);
     EXPECT_NE(missing.error().find(program), std::string::npos) << missing.error();
 }
