@@ -103,4 +103,18 @@ void ReplaceFile(const std::filesystem::path& target, std::string_view bytes) {
     file.Commit();
 }
 
+void SyncToDisk(const std::filesystem::path& fileOrDirectory) {
+    const int fd = open(fileOrDirectory.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot open " + fileOrDirectory.string() + " to flush it");
+    }
+    const int error = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    if (error != 0) {
+        throw std::system_error(error, std::generic_category(),
+                                "cannot flush " + fileOrDirectory.string() + " to the disk");
+    }
+}
+
 }  // namespace base

@@ -51,4 +51,9 @@ class AtomicFile {
 // naming the target when it cannot be written or replaced.
 void ReplaceFile(const std::filesystem::path& target, std::string_view bytes);
 
+// Flushes a file's data, or a directory's entries (the files renamed into or out of it), to the
+// disk, so that what was done to it survives a power cut. Throws std::system_error naming it
+// when it cannot.
+void SyncToDisk(const std::filesystem::path& fileOrDirectory);
+
 }  // namespace base

@@ -2,6 +2,7 @@
 
 #include "platform/Result.h"
 
+#include <filesystem>
 #include <string>
 
 namespace platform {
@@ -28,5 +29,9 @@ namespace platform {
 // the exec. The caller's mask is restored in the caller right after the fork; its other threads
 // keep their masks and receive signals as usual meanwhile.
 Result StartProgram(const std::string& path);
+
+// The same, with workDir as the program's current directory instead of the caller's; a
+// directory that cannot be entered is a failure to start.
+Result StartProgramIn(const std::string& path, const std::filesystem::path& workDir);
 
 }  // namespace platform

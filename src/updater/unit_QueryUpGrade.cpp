@@ -36,6 +36,16 @@ std::string TrimControlsAndBlanks(const std::string& text) {
 
 }  // namespace
 
+bool IsNewOrChanged(const std::vector<std::string>& oldNames,
+                    const std::vector<std::string>& oldVersions, const std::string& name,
+                    const std::string& version) {
+    const auto old = std::find(oldNames.begin(), oldNames.end(), name);
+    if (old == oldNames.end()) {
+        return true;
+    }
+    return oldVersions[static_cast<size_t>(old - oldNames.begin())] != version;
+}
+
 bool TCheckUpGradeFile::CheckFiles() {
     for (auto* list : {&OldNames, &OldVersions, &NewNames, &NewVersions, &NewURLs, &NewPos3Values,
                        &NewPos4Values, &NewSha256Values, &UpNames, &UpURLs, &UpPos3Values,
@@ -50,7 +60,7 @@ bool TCheckUpGradeFile::CheckFiles() {
 
     bool anyChanged = false;
     for (size_t i = 0; i < NewNames.size(); ++i) {
-        if (IsChanged(i)) {
+        if (IsNewOrChanged(OldNames, OldVersions, NewNames[i], NewVersions[i])) {
             UpNames.push_back(NewNames[i]);
             UpURLs.push_back(NewURLs[i]);
             UpPos3Values.push_back(NewPos3Values[i]);
@@ -87,15 +97,6 @@ void TCheckUpGradeFile::ReadNewList() {
     for (const xmlNode* entry = list.Root()->children; entry != nullptr; entry = entry->next) {
         NewSha256Values.push_back(Attribute(entry, "sha256").value_or(""));
     }
-}
-
-// Only the first installed entry of a name counts; a name the installed list lacks is new.
-bool TCheckUpGradeFile::IsChanged(size_t newIndex) const {
-    const auto old = std::find(OldNames.begin(), OldNames.end(), NewNames[newIndex]);
-    if (old == OldNames.end()) {
-        return true;
-    }
-    return OldVersions[static_cast<size_t>(old - OldNames.begin())] != NewVersions[newIndex];
 }
 
 TUpGradeQuery::TUpGradeQuery(const std::string& appDir) : Soap(GetQuerySoap(appDir)) {}

@@ -12,6 +12,14 @@ namespace updater {
 
 using TArrayString = std::vector<std::string>;
 
+// Whether the new list's entry of this name and version is new or changed against the installed
+// names and versions (element k of each describing one entry): the first installed entry of the
+// name decides by exact text, and a name the installed list lacks is new. The one rule by which
+// the updater fetches files and the copier installs them.
+bool IsNewOrChanged(const std::vector<std::string>& oldNames,
+                    const std::vector<std::string>& oldVersions, const std::string& name,
+                    const std::string& version);
+
 // Works out which entries of the fetched update list are new or changed against the installed
 // one. Both lists are read by position: 0 name, 1 version, 2 download URL, 3 and 4 two values
 // that only travel with the file. Names and versions are compared as exact text, so any
@@ -44,7 +52,6 @@ class TCheckUpGradeFile {
   private:
     void ReadOldList();
     void ReadNewList();
-    bool IsChanged(size_t newIndex) const;
 };
 
 // One update list service binding, made when the object is made (so the server is the one the

@@ -9,8 +9,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 namespace {
 
@@ -58,6 +60,20 @@ TEST(InstanceLock, IsHeldAgainstOtherHoldersInTheSameProcessUntilReleased) {
         EXPECT_EQ(InstanceLock(kName, dir.path()).state(), State::HeldByAnother);
     }
     EXPECT_EQ(InstanceLock(kName, dir.path()).state(), State::Owned);
+}
+
+TEST(InstanceLock, WaitsUpToTheGivenTimeForItsHolderToEnd) {
+    using namespace std::chrono_literals;
+    const support::TempDir dir;
+    ChildProcess holder({kHelper, "hold-lock", dir.path(), kName});
+    ASSERT_EQ(holder.ReadLine(), "owned");
+    EXPECT_EQ(InstanceLock(kName, dir.path(), 100ms).state(), State::HeldByAnother);
+
+    auto waiter = std::async(std::launch::async,
+                             [&dir] { return InstanceLock(kName, dir.path(), 1min).state(); });
+    holder.CloseInput();
+    EXPECT_EQ(holder.Wait(), 0);
+    EXPECT_EQ(waiter.get(), State::Owned);
 }
 
 TEST(InstanceLock, ReportsADirectoryItCannotUseInsteadOfThrowing) {

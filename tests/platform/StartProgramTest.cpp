@@ -133,6 +133,27 @@ TEST(StartProgram, TheStartedProgramOutlivesTheProcessThatStartedIt) {
     EXPECT_TRUE(IsRunning(facts["pid"]));
 }
 
+TEST(StartProgram, RunsTheProgramInTheWorkingDirectoryGivenForIt) {
+    const support::TempDir dir;
+    const support::TempDir work;
+    const std::filesystem::path pipe = dir.path() / "cwd";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string program = dir.dir() + "report-cwd";
+    dir.Write("report-cwd", "#!/bin/sh\npwd >'" + pipe.string() + "'\n");
+    std::filesystem::permissions(program, std::filesystem::perms(0700));
+
+    const platform::Result result = platform::StartProgramIn(program, work.path());
+    ASSERT_TRUE(result) << result.error();
+    std::ifstream report(pipe);
+    std::string cwd;
+    std::getline(report, cwd);
+    EXPECT_EQ(cwd, work.path().string());
+
+    const platform::Result missing = platform::StartProgramIn(program, work.path() / "missing");
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.error().find(program), std::string::npos) << missing.error();
+}
+
 TEST(StartProgram, NoHandlerOfTheCallerRunsInTheIntermediateProcess) {
     // The helper floods its own process group, the intermediate processes included, with a
     // signal it handles; its handler notes every run in a process other than its own.
