@@ -78,6 +78,10 @@ class Sandbox {
     // Requests received, the statistics page not counted.
     uint64_t requestCount() const;
     uint64_t requestCount(Service service) const;
+    // Waits up to `timeout` until `count` requests of the service have been answered, each
+    // answer sent and whatever the service keeps of it (a logged report) written; whether they
+    // have. Blocks.
+    bool AwaitAnswered(Service service, uint64_t count, std::chrono::milliseconds timeout) const;
 
     const Catalogue& catalogue() const;
 
