@@ -4,9 +4,10 @@
 #include "platform/StartProgram.h"
 #include "platform/WindowMessages.h"
 #include "sandbox/Sandbox.h"
+#include "updater/TrustedKey.h"
 #include "updater/UpGradeRun.h"
 
-#include "support/CopierDone.h"
+#include "support/ChildProcess.h"
 #include "support/ReadFile.h"
 #include "support/RecordingUpGradeWindow.h"
 #include "support/ScopedEnv.h"
@@ -203,28 +204,46 @@ TEST_F(UpGradePass, OnlyNewAndChangedFilesAreFetched) {
     EXPECT_EQ(ReadFile(Downloaded("Notes.txt")), Served("Notes.txt"));
 }
 
-TEST_F(UpGradePass, AListedCopierLandsInTheProgramDirectoryExecutableAndIsStarted) {
+// The real copier, served like any file: the one that runs is the one the list names, and it
+// finds what the pass fetched in place.
+TEST_F(UpGradePass, AListedCopierLandsInTheProgramDirectoryAndRunsWithTheFetchedFiles) {
+    // The copier checks the fetched list against the key built into it.
+    if (!support::TrustsTestListKey(updater::TrustedUpdateKey())) {
+        GTEST_SKIP() << support::kTestKeyNotTrusted;
+    }
+    const TempDir served;
+    fs::copy_file(BRANNICK_PATH, served.path() / "Brannick");
+    served.Write("Help.html", Served("Help.html"));
+    served.Write("list.xml", support::UpdateListXml({{"Brannick", "2"}, {"Help.html", "1.02"}}));
+    sandbox::Options options = SandboxOptions();
+    options.filesDir = served.path();
+    options.updateList = served.path() / "list.xml";
+    const sandbox::Sandbox vendor(options);
+    app_.Write("Config.ini", "[UpGrade]\nServer=" + vendor.host() + "\n");
+    // The copier takes the updater's lock in the user's runtime directory.
+    const TempDir runtime;
+    const support::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path().c_str());
     settings_.startProgram = platform::StartProgram;
-    ServeList({
-        {"Brannick", "2", "{SANDBOX}/files/Brannick"},
-        {"Help.html", "1.02", "{SANDBOX}/files/Help.html"},
-    });
-    const support::CopierDone done(app_.path());
-    EXPECT_EQ(Run(), UpGradeEnd::HandedOver);
-    ASSERT_TRUE(done.Await(std::chrono::seconds(30))) << "the copier did not run";
 
-    EXPECT_EQ(ReadFile(AppFile("Brannick")), Served("Brannick"));
+    EXPECT_EQ(Run(), UpGradeEnd::HandedOver);
+    for (const support::ProcessWatch& copier : support::WatchRunning(AppFile("Brannick"))) {
+        ASSERT_TRUE(copier.AwaitEnd(std::chrono::seconds(60))) << "the copier still runs";
+    }
+
+    EXPECT_EQ(ReadFile(AppFile("Brannick")), ReadFile(BRANNICK_PATH));
     EXPECT_EQ(Mode(AppFile("Brannick")), 0755u);
-    EXPECT_FALSE(fs::exists(Downloaded("Brannick")));
-    EXPECT_EQ(app_.Read("Brannick.log"), "ran\n$tmpUpGrade/Help.html\n");
+    EXPECT_EQ(ReadFile(AppFile("Help.html")), Served("Help.html"));
+    EXPECT_THAT(app_.Read("UpGrade.log"),
+                HasSubstr("; installed: \"Brannick\", \"Help.html\"; skipped: none; installed\n"));
+    EXPECT_FALSE(fs::exists(app_.path() / "$tmpUpGrade"));
 }
 
 TEST_F(UpGradePass, AReplacedCopierKeepsItsPermissions) {
     app_.Write("Brannick", "#!/bin/sh\n");
     fs::permissions(AppFile("Brannick"), fs::perms(0700));
-    ServeList({{"Brannick", "2", "{SANDBOX}/files/Brannick"}});
+    ServeList({{"Brannick", "2", "{SANDBOX}/files/Notes.txt"}});
     EXPECT_EQ(Run(), UpGradeEnd::HandedOver);
-    EXPECT_EQ(ReadFile(AppFile("Brannick")), Served("Brannick"));
+    EXPECT_EQ(ReadFile(AppFile("Brannick")), Served("Notes.txt"));
     EXPECT_EQ(Mode(AppFile("Brannick")), 0700u);
     EXPECT_THAT(started_, ElementsAre(Copier()));
 }
