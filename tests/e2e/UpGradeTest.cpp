@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
