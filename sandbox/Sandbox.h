@@ -44,6 +44,12 @@ struct Options {
     std::filesystem::path filesDir;    // served under "/files/" (empty: no downloads)
     base::Clock clock = base::NowLocal;
     bool verbose = false;  // one line per request on stderr
+    // The first request on every new connection waits this much more.
+    std::chrono::milliseconds connectLatency{0};
+    // How the gateway's kept connections end: closed without notice after this long without a
+    // request, and after this many answers, the last saying so (0: no limit).
+    std::chrono::milliseconds keepAliveIdle{std::chrono::seconds(2)};
+    uint64_t keepAliveMost = 0;
 };
 
 // The marketplace gateway and the vendor's services on 127.0.0.1, served on a thread of their
@@ -71,6 +77,11 @@ class Sandbox {
     // Requests received, the statistics page not counted.
     uint64_t requestCount() const;
     uint64_t requestCount(Service service) const;
+    // Connections accepted; for a service, those whose first request was the service's.
+    uint64_t connectionCount() const;
+    uint64_t connectionCount(Service service) const;
+    // Gateway requests that sent a cookie (the gateway's answers set one).
+    uint64_t cookieRequestCount() const;
 
     const Catalogue& catalogue() const;
 
