@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <stdexcept>
 #include <system_error>
 
 namespace sandbox {
@@ -232,36 +231,46 @@ void Front::Accept() {
     }
 }
 
+Front::Read Front::ReadRequest(int fd, std::chrono::milliseconds wait, std::string& buffer,
+                               std::optional<FrontRequest>& request) const {
+    if (buffer.empty() && !Receive(fd, stop_.get(), buffer, wait)) {
+        return Read::Ended;
+    }
+    size_t headEnd = buffer.find("\r\n\r\n");
+    while (headEnd == std::string::npos && buffer.size() <= kMostHead) {
+        if (!Receive(fd, stop_.get(), buffer, kReadTimeout)) {
+            return Read::Ended;
+        }
+        headEnd = buffer.find("\r\n\r\n");
+    }
+    if (headEnd != std::string::npos) {
+        request = ParseHead(std::string_view(buffer).substr(0, headEnd));
+    }
+    const std::optional<size_t> length = request ? OwnBodyLength(*request) : std::nullopt;
+    if (!length) {
+        return Read::Other;
+    }
+    const size_t end = headEnd + 4 + *length;
+    while (buffer.size() < end) {
+        if (!Receive(fd, stop_.get(), buffer, kReadTimeout)) {
+            return Read::Ended;
+        }
+    }
+    request->body = buffer.substr(headEnd + 4, *length);
+    buffer.erase(0, end);
+    return Read::Gateway;
+}
+
 void Front::Serve(platform::UniqueFd client, uint64_t number) {
     const int fd = client.get();
     std::string buffer;
     uint64_t answered = 0;
     for (bool first = true;; first = false) {
-        if (buffer.empty() &&
-            !Receive(fd, stop_.get(), buffer, first ? kReadTimeout : options_.keepAliveIdle)) {
-            return;
-        }
-        size_t headEnd = buffer.find("\r\n\r\n");
-        while (headEnd == std::string::npos && buffer.size() <= kMostHead) {
-            if (!Receive(fd, stop_.get(), buffer, kReadTimeout)) {
-                return;
-            }
-            headEnd = buffer.find("\r\n\r\n");
-        }
         std::optional<FrontRequest> request;
-        if (headEnd != std::string::npos) {
-            request = ParseHead(std::string_view(buffer).substr(0, headEnd));
-        }
-        const std::optional<size_t> length = request ? OwnBodyLength(*request) : std::nullopt;
-        if (length) {
-            const size_t end = headEnd + 4 + *length;
-            while (buffer.size() < end) {
-                if (!Receive(fd, stop_.get(), buffer, kReadTimeout)) {
-                    return;
-                }
-            }
-            request->body = buffer.substr(headEnd + 4, *length);
-            buffer.erase(0, end);
+        const Read read =
+            ReadRequest(fd, first ? kReadTimeout : options_.keepAliveIdle, buffer, request);
+        if (read == Read::Ended) {
+            return;
         }
         if (first) {
             first_(request ? request->path : "");
@@ -272,7 +281,7 @@ void Front::Serve(platform::UniqueFd client, uint64_t number) {
                 return;
             }
         }
-        if (!length) {
+        if (read == Read::Other) {
             Relay(fd, buffer);
             return;
         }

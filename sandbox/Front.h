@@ -76,7 +76,15 @@ class Front {
         std::atomic<bool> ended{false};
     };
 
+    // What the next request on a connection is: a gateway request the front answers (in
+    // `request`, its bytes taken from `buffer`), any other (its bytes left in `buffer`, and in
+    // `request` if they parse), or none, the connection having ended, fallen silent for `wait`
+    // or the front stopping.
+    enum class Read { Gateway, Other, Ended };
+
     void Accept();
+    Read ReadRequest(int fd, std::chrono::milliseconds wait, std::string& buffer,
+                     std::optional<FrontRequest>& request) const;
     void Serve(platform::UniqueFd client, uint64_t number);
     // Sends buffered (what the client sent that is not handled yet) and then whatever either
     // side sends to the other, until the inner server closes or the front stops.
