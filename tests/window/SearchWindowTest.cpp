@@ -81,11 +81,13 @@ class SearchWindowTest : public QObject {
     void numberBoxesShowThousandsSeparators();
     void linkLabelOpensTheSiteAndTurnsPurpleWhenOpened();
     void upgradeTimerStartsTheUpdaterOnce();
+    void packagedWindowHasNoUpgradeTimer();
     void messageWindowIsReadyButHidden();
 
   private:
     // A window for the current directory, as the program makes it, with the test's seams.
-    std::unique_ptr<window::TLumiskSearch> MakeWindow();
+    std::unique_ptr<window::TLumiskSearch> MakeWindow(
+        window::SelfUpdate selfUpdate = window::SelfUpdate::On);
     void Show(window::TLumiskSearch& window);
     // Types a keyword and clicks the search button; the recorder keeps the search.
     void Search(const QString& keyword);
@@ -116,14 +118,15 @@ void SearchWindowTest::cleanup() {
     dir_.reset();
 }
 
-std::unique_ptr<window::TLumiskSearch> SearchWindowTest::MakeWindow() {
+std::unique_ptr<window::TLumiskSearch> SearchWindowTest::MakeWindow(window::SelfUpdate selfUpdate) {
     window::SearchWindowSeams seams;
     seams.startEngine = recorder_.Starter();
     seams.openInBrowser = [this](const QUrl& url) {
         opened_.push_back(url);
         return browserOpens_;
     };
-    return std::make_unique<window::TLumiskSearch>("http://127.0.0.1:9/sip/rest", std::move(seams));
+    return std::make_unique<window::TLumiskSearch>("http://127.0.0.1:9/sip/rest", std::move(seams),
+                                                   selfUpdate);
 }
 
 void SearchWindowTest::Show(window::TLumiskSearch& window) {
@@ -820,6 +823,12 @@ void SearchWindowTest::upgradeTimerStartsTheUpdaterOnce() {
     QCOMPARE(count(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(count(), 1, 10000);
     QVERIFY(!window_->timerUpGrade->isActive());
+}
+
+void SearchWindowTest::packagedWindowHasNoUpgradeTimer() {
+    window_ = MakeWindow(window::SelfUpdate::Off);
+    QVERIFY(window_->timerUpGrade == nullptr);
+    QVERIFY(window_->findChildren<QTimer*>(QStringLiteral("timerUpGrade")).isEmpty());
 }
 
 void SearchWindowTest::messageWindowIsReadyButHidden() {
