@@ -15,10 +15,12 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineScript>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -180,6 +182,16 @@ InkLine RenderAlone(const support::TempDir& dir, const std::string& name, const 
     return line ? *line : InkLine{};
 }
 
+// Runs a script in a world of the test's own (the page's own scripts stay off) and waits for its
+// result as text; empty when none came.
+QString Evaluate(QWebEnginePage* page, const QString& script) {
+    const auto result = std::make_shared<std::optional<QString>>();
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                        [result](const QVariant& value) { *result = value.toString(); });
+    (void)QTest::qWaitFor([&] { return result->has_value(); }, 10000);
+    return result->value_or(QString());
+}
+
 }  // namespace
 
 class HtmlViewTest : public QObject {
@@ -192,6 +204,7 @@ class HtmlViewTest : public QObject {
     void cleanupTestCase();
     void resultPageShowsChineseAndSendsItemLinksToTheBrowser();
     void linksOfTheHelpPageGoToTheBrowser();
+    void pagesLoadThroughTheLinksOfAPackagedWorkDirectory();
 
   private:
     std::unique_ptr<window::TLumiskSearch> MakeWindow();
@@ -317,6 +330,43 @@ void HtmlViewTest::linksOfTheHelpPageGoToTheBrowser() {
     QTRY_COMPARE_WITH_TIMEOUT(opened_.size(), 2, 10000);
     QCOMPARE(opened_.back(), QUrl("http://blank.example/page"));
     QCOMPARE(window->wbHelp->url(), help);
+}
+
+void HtmlViewTest::pagesLoadThroughTheLinksOfAPackagedWorkDirectory() {
+    // The work directory as the package's launcher makes it: links to the packaged files.
+    const support::TempDir work;
+    const std::filesystem::path assets = QORVANE_ASSETS_DIR;
+    std::filesystem::create_symlink(assets / "Help.html", work.path() / "Help.html");
+    std::filesystem::create_symlink(assets / "img", work.path() / "img");
+    work.Write("Config.ini", "[UpGrade]\nServer=" + sandbox_->host() + "\n");
+    const support::ScopedCwd inWork(work.path());
+    const std::unique_ptr<window::TLumiskSearch> window = MakeWindow();
+
+    QSignalSpy helpLoaded(window->wbHelp, &QWebEngineView::loadFinished);
+    QTest::mouseClick(window->labHelp, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(helpLoaded.size(), 1, 30000);
+    QCOMPARE(helpLoaded.at(0).at(0).toBool(), true);
+    QCOMPARE(window->wbHelp->title(), QStringLiteral("关键字选择经验"));
+
+    QTest::mouseClick(window->btnIKnow, Qt::LeftButton);
+    QSignalSpy resultLoaded(window->wbCommendList, &QWebEngineView::loadFinished);
+    window->editKey->setText(QStringLiteral("保温杯"));
+    QTest::mouseClick(window->btnSearch, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Searching(), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(resultLoaded.size(), 1, 30000);
+    QCOMPARE(resultLoaded.at(0).at(0).toBool(), true);
+
+    // "<level pictures on the page> <of them loaded>"
+    const auto levelPictures = [&] {
+        return Evaluate(window->wbCommendList->page(),
+                        "(() => { const levels = Array.from(document.images)"
+                        ".filter(i => i.getAttribute('src').startsWith('img/'));"
+                        " return levels.length + ' ' +"
+                        " levels.filter(i => i.complete && i.naturalWidth > 0).length; })()");
+    };
+    const QString total = levelPictures().section(' ', 0, 0);
+    QVERIFY2(total.toInt() > 0, qPrintable(total));
+    QTRY_COMPARE_WITH_TIMEOUT(levelPictures().section(' ', 1), total, 10000);
 }
 
 QTEST_MAIN(HtmlViewTest)
