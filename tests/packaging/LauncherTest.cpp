@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -25,10 +26,22 @@ struct Launch {
     std::string errors;
 };
 
-// Runs the launcher with HOME and XDG_DATA_HOME as given (nullptr: unset).
+// A variable's value as a case gives it: nullptr leaves it unset, a leading "=" keeps the rest
+// as it is, and anything else is a path below the temporary directory.
+std::optional<std::string> Value(const support::TempDir& tmp, const char* given) {
+    if (given == nullptr) {
+        return std::nullopt;
+    }
+    return given[0] == '=' ? std::string(given + 1) : (tmp.path() / given).string();
+}
+
+// Runs the launcher with HOME and XDG_DATA_HOME given as Value reads them.
 Launch RunLauncher(const support::TempDir& tmp, const char* home, const char* dataHome = nullptr) {
-    const support::ScopedEnv homeSetting("HOME", home);
-    const support::ScopedEnv dataHomeSetting("XDG_DATA_HOME", dataHome);
+    const std::optional<std::string> homeValue = Value(tmp, home);
+    const std::optional<std::string> dataHomeValue = Value(tmp, dataHome);
+    const support::ScopedEnv homeSetting("HOME", homeValue ? homeValue->c_str() : nullptr);
+    const support::ScopedEnv dataHomeSetting("XDG_DATA_HOME",
+                                             dataHomeValue ? dataHomeValue->c_str() : nullptr);
     const fs::path errorFile = tmp.path() / "stderr";
     const support::Finished finished = support::RunToEnd({QV_LAUNCHER}, {}, errorFile);
     Launch launch{finished.code, finished.output, support::ReadFile(errorFile)};
@@ -70,10 +83,9 @@ const std::map<std::string, fs::path>& PackagedFiles() {
 TEST(Launcher, FirstStartMakesThePrivateWorkDirectoryAndLinksSecondChangesNothing) {
     const support::TempDir tmp;
     fs::create_directory(tmp.path() / "home");
-    const std::string home = (tmp.path() / "home").string();
     const fs::path work = tmp.path() / "home/.local/share/qorvane";
 
-    const Launch first = RunLauncher(tmp, home.c_str());
+    const Launch first = RunLauncher(tmp, "home");
     EXPECT_EQ(first.code, 0) << first.errors;
     EXPECT_EQ(first.output, Ran(work));
     EXPECT_EQ(first.errors, "a line on stderr\n");
@@ -85,7 +97,7 @@ TEST(Launcher, FirstStartMakesThePrivateWorkDirectoryAndLinksSecondChangesNothin
     const std::map<std::string, std::string> made = Entries(work);
     EXPECT_EQ(made.size(), PackagedFiles().size());
 
-    const Launch second = RunLauncher(tmp, home.c_str());
+    const Launch second = RunLauncher(tmp, "home");
     EXPECT_EQ(second.code, 0) << second.errors;
     EXPECT_EQ(second.output, Ran(work));
     EXPECT_EQ(Entries(work), made);
@@ -93,9 +105,10 @@ TEST(Launcher, FirstStartMakesThePrivateWorkDirectoryAndLinksSecondChangesNothin
 
 struct PlaceCase {
     const char* name;
-    // Relative to the temporary directory; a leading "=" keeps the value as it is.
+    // As Value reads them.
+    const char* home;
     const char* dataHome;
-    // Where the work directory must be, relative to the temporary directory.
+    // Where the work directory must be, below the temporary directory; nullptr: nowhere.
     const char* work;
 };
 
@@ -105,29 +118,36 @@ void PrintTo(const PlaceCase& c, std::ostream* os) {
 
 class WorkDirectoryPlace : public testing::TestWithParam<PlaceCase> {};
 
-TEST_P(WorkDirectoryPlace, FollowsAnAbsoluteDataHomeAndOtherwiseHome) {
+TEST_P(WorkDirectoryPlace, IsUnderAnAbsoluteDataHomeOrHomeAndWithoutEitherNothingIsMade) {
     const PlaceCase& c = GetParam();
     const support::TempDir tmp;
     fs::create_directory(tmp.path() / "home");
-    const std::string home = (tmp.path() / "home").string();
-    std::string dataHome;
-    if (c.dataHome != nullptr) {
-        dataHome =
-            c.dataHome[0] == '=' ? std::string(c.dataHome + 1) : (tmp.path() / c.dataHome).string();
+    tmp.Write("a-file", "");
+    const Launch launch = RunLauncher(tmp, c.home, c.dataHome);
+    if (c.work != nullptr) {
+        EXPECT_EQ(launch.code, 0) << launch.errors;
+        EXPECT_EQ(launch.output, Ran(tmp.path() / c.work));
+        EXPECT_TRUE(fs::is_symlink(tmp.path() / c.work / "Help.html"));
+        return;
     }
-    const Launch launch =
-        RunLauncher(tmp, home.c_str(), c.dataHome != nullptr ? dataHome.c_str() : nullptr);
-    EXPECT_EQ(launch.code, 0) << launch.errors;
-    EXPECT_EQ(launch.output, Ran(tmp.path() / c.work));
-    EXPECT_TRUE(fs::is_symlink(tmp.path() / c.work / "Help.html"));
+    EXPECT_EQ(launch.code, 1);
+    EXPECT_EQ(launch.output, "");
+    EXPECT_NE(launch.errors.find("HOME"), std::string::npos) << launch.errors;
+    EXPECT_EQ(launch.errors.find('\n'), launch.errors.size() - 1) << launch.errors;
+    EXPECT_TRUE(fs::is_empty(tmp.path() / "home"));
+    EXPECT_EQ(Entries(tmp.path()).size(), 2u) << "something was made beside home and a-file";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    DataHomes, WorkDirectoryPlace,
-    testing::Values(PlaceCase{"Unset", nullptr, "home/.local/share/qorvane"},
-                    PlaceCase{"Empty", "=", "home/.local/share/qorvane"},
-                    PlaceCase{"Relative", "=data", "home/.local/share/qorvane"},
-                    PlaceCase{"AbsoluteAndMissing", "xdg/data", "xdg/data/qorvane"}),
+    Environments, WorkDirectoryPlace,
+    testing::Values(PlaceCase{"DataHomeUnset", "home", nullptr, "home/.local/share/qorvane"},
+                    PlaceCase{"DataHomeEmpty", "home", "=", "home/.local/share/qorvane"},
+                    PlaceCase{"DataHomeRelative", "home", "=data", "home/.local/share/qorvane"},
+                    PlaceCase{"DataHomeAbsoluteAndMissing", "home", "xdg/data", "xdg/data/qorvane"},
+                    PlaceCase{"HomeUnset", nullptr, nullptr, nullptr},
+                    PlaceCase{"HomeEmpty", "=", nullptr, nullptr},
+                    PlaceCase{"HomeAFile", "a-file", nullptr, nullptr},
+                    PlaceCase{"HomeMissing", "gone", nullptr, nullptr}),
     [](const testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
 
 TEST(Launcher, LeavesTheUsersOwnFilesAndPointsAStrayLinkBack) {
@@ -140,8 +160,7 @@ TEST(Launcher, LeavesTheUsersOwnFilesAndPointsAStrayLinkBack) {
     fs::create_symlink("Help.html", work / "Commend.html");
     fs::permissions(work, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 
-    const std::string home = (tmp.path() / "home").string();
-    const Launch launch = RunLauncher(tmp, home.c_str());
+    const Launch launch = RunLauncher(tmp, "home");
     EXPECT_EQ(launch.code, 0) << launch.errors;
     EXPECT_EQ(launch.output, Ran(work));
 
@@ -155,42 +174,5 @@ TEST(Launcher, LeavesTheUsersOwnFilesAndPointsAStrayLinkBack) {
     EXPECT_EQ(fs::status(work).permissions(),
               fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
-
-struct NoHomeCase {
-    const char* name;
-    // nullptr: unset; a leading "=" keeps the value as it is, otherwise it is made relative to
-    // the temporary directory.
-    const char* home;
-};
-
-void PrintTo(const NoHomeCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class WithoutHome : public testing::TestWithParam<NoHomeCase> {};
-
-TEST_P(WithoutHome, SaysSoInOneLineCreatesNothingAndExitsOne) {
-    const NoHomeCase& c = GetParam();
-    const support::TempDir tmp;
-    tmp.Write("a-file", "");
-    std::string home;
-    if (c.home != nullptr) {
-        home = c.home[0] == '=' ? std::string(c.home + 1) : (tmp.path() / c.home).string();
-    }
-    const Launch launch = RunLauncher(tmp, c.home != nullptr ? home.c_str() : nullptr);
-    EXPECT_EQ(launch.code, 1);
-    EXPECT_EQ(launch.output, "");
-    EXPECT_NE(launch.errors.find("HOME"), std::string::npos) << launch.errors;
-    EXPECT_EQ(launch.errors.find('\n'), launch.errors.size() - 1) << launch.errors;
-    EXPECT_EQ(Entries(tmp.path()).size(), 1u) << "something was made beside a-file";
-}
-
-INSTANTIATE_TEST_SUITE_P(Homes, WithoutHome,
-                         testing::Values(NoHomeCase{"Unset", nullptr}, NoHomeCase{"Empty", "="},
-                                         NoHomeCase{"AFile", "a-file"},
-                                         NoHomeCase{"Missing", "gone"}),
-                         [](const testing::TestParamInfo<NoHomeCase>& info) {
-                             return info.param.name;
-                         });
 
 }  // namespace
