@@ -16,13 +16,12 @@ void PrepareProcess();
 void ConfigureApplication(const std::string& desktopFileName = platform::kQorvaneFile);
 
 // The whole program Qorvane: the search window with gatewayUrl as its gateway, the hidden
-// notice window and, when it updates itself, the close-request channel, until the window
-// closes. No command-line option
-// is read, Qt's own included. Never returns: each way out that the program controls (the close
-// button, the close request, the end of the event loop) ends the process at once with exit
-// code 0, so that no destructor runs under a search still running; SIGTERM and SIGINT keep
-// their default action, which ends the process without running any of its code. Exit code 1
-// when libcurl cannot start.
+// notice window and, when the installation updates itself, the close-request channel, until
+// the window closes. No command-line option is read, Qt's own included. Never returns: each way
+// out that the program controls (the close button, the close request, the end of the event
+// loop) ends the process at once with exit code 0, so that no destructor runs under a search
+// still running; SIGTERM and SIGINT keep their default action, which ends the process without
+// running any of its code. Exit code 1 when libcurl cannot start.
 [[noreturn]] void RunQorvane(const char* programPath, const std::string& gatewayUrl,
                              const Installation& installation);
 
