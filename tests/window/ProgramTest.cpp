@@ -100,9 +100,8 @@ class ProgramTest : public QObject {
 
   private:
     // Starts the program (the self-updating copy unless another is named) in the work directory
-    // (the test's unless another is named) and waits for its window; its X window id.
-    QString Start(QProcess& qorvane, const QString& program = QStringLiteral(QORVANE_TWIN_PATH),
-                  const std::filesystem::path& workDir = {});
+    // and waits for its window; its X window id.
+    QString Start(QProcess& qorvane, const QString& program = QStringLiteral(QORVANE_TWIN_PATH));
     // Clicks into the keyword box, types a keyword and presses Enter; waits until the search's
     // first request has reached the gateway, where it hangs.
     void StartSearch(const QString& windowId);
@@ -147,10 +146,8 @@ void ProgramTest::cleanupTestCase() {
     runtimeDir_.reset();
 }
 
-QString ProgramTest::Start(QProcess& qorvane, const QString& program,
-                           const std::filesystem::path& workDir) {
-    qorvane.setWorkingDirectory(
-        QString::fromStdString((workDir.empty() ? workDir_->path() : workDir).string()));
+QString ProgramTest::Start(QProcess& qorvane, const QString& program) {
+    qorvane.setWorkingDirectory(QString::fromStdString(workDir_->path().string()));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     qorvane.setProcessEnvironment(environment);
@@ -263,26 +260,20 @@ void ProgramTest::secondCopyRunsOnWithoutTheCloseRequest() {
 }
 
 void ProgramTest::packagedProgramLeavesTheUpdaterAloneAndSaysNothingOfIt() {
-    // An updater where the self-updating program would start it.
-    const support::TempDir workDir;
-    workDir.Write("Config.ini", "[UpGrade]\nServer=" + sandbox_->host() + "\n");
-    const std::filesystem::path started = workDir.path() / "updater-started";
-    workDir.Write("Tessaly", "#!/bin/sh\ntouch '" + started.string() + "'\n");
-    std::filesystem::permissions(workDir.path() / "Tessaly", std::filesystem::perms::owner_all);
-
     QProcess qorvane;
-    const QString windowId =
-        Start(qorvane, QStringLiteral(QORVANE_PACKAGED_TWIN_PATH), workDir.path());
+    const QString windowId = Start(qorvane, QStringLiteral(QORVANE_PACKAGED_TWIN_PATH));
     QVERIFY(!windowId.isEmpty());
     QVERIFY2(!platform::SendWindowMessage(platform::kMainWindowClass, platform::kMainWindowTitle,
                                           {platform::WM_CLOSEREQUEST, 0, 0}),
              "the packaged program listens for the updater's close request");
     StartSearch(windowId);
+    // A self-updating copy starts its updater a second after its window, and with none beside
+    // it says so on stderr; what must not happen cannot be awaited.
+    QTest::qWait(2000);
 
     Xdotool({"mousemove", "--window", windowId, "750", "22", "click", "1"});
     QVERIFY(qorvane.waitForFinished(15000));
     QCOMPARE(qorvane.exitCode(), 0);
-    QVERIFY(!std::filesystem::exists(started));
     const QString said =
         QString::fromUtf8(qorvane.readAllStandardOutput() + qorvane.readAllStandardError())
             .toLower();
