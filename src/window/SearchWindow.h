@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/unit_SearchEngine.h"
+#include "window/Installation.h"
 #include "window/PageView.h"
 #include "window/PageViewModule.h"
 
@@ -66,8 +67,9 @@ class TLumiskSearch : public QWidget {
     Q_OBJECT
   public:
     // gatewayUrl: the marketplace gateway every search calls. Reads its version text from the
-    // settings file and starts the upgrade timer.
-    explicit TLumiskSearch(std::string gatewayUrl, SearchWindowSeams seams = {});
+    // settings file and, when the program updates itself, starts the upgrade timer.
+    explicit TLumiskSearch(std::string gatewayUrl, SearchWindowSeams seams = {},
+                           SelfUpdate selfUpdate = SelfUpdate::On);
     // Drops the events of a search still running.
     ~TLumiskSearch() override;
 
@@ -79,6 +81,7 @@ class TLumiskSearch : public QWidget {
     QLabel* RzLabel2 = nullptr;
     QLabel* labVersion = nullptr;
     PictureButton* btnClose = nullptr;
+    // Only where the program updates itself.
     QTimer* timerUpGrade = nullptr;
 
     Panel* panSearch = nullptr;
@@ -151,7 +154,7 @@ class TLumiskSearch : public QWidget {
 
   private:
     // Construction (SearchWindowForm.cpp).
-    void BuildForm();
+    void BuildForm(SelfUpdate selfUpdate);
     void ConnectHandlers();
 
     // Handlers of the window's own controls (SearchWindowHandlers.cpp).
