@@ -586,23 +586,25 @@ void HtmlViewTest::pagesLoadThroughTheLinksOfAPackagedWorkDirectory() {
     const support::ScopedCwd inWork(work.path());
     const std::unique_ptr<window::TLumiskSearch> window = MakeWindow();
 
-    QSignalSpy helpLoaded(window->wbHelp, &QWebEngineView::loadFinished);
     QTest::mouseClick(window->labHelp, Qt::LeftButton);
+    QWebEngineView* const help = WebView(window->wbHelp);
+    QSignalSpy helpLoaded(help, &QWebEngineView::loadFinished);
     QTRY_COMPARE_WITH_TIMEOUT(helpLoaded.size(), 1, 30000);
     QCOMPARE(helpLoaded.at(0).at(0).toBool(), true);
-    QCOMPARE(window->wbHelp->title(), QStringLiteral("关键字选择经验"));
+    QCOMPARE(help->title(), QStringLiteral("关键字选择经验"));
 
     QTest::mouseClick(window->btnIKnow, Qt::LeftButton);
-    QSignalSpy resultLoaded(window->wbCommendList, &QWebEngineView::loadFinished);
     window->editKey->setText(QStringLiteral("保温杯"));
     QTest::mouseClick(window->btnSearch, Qt::LeftButton);
+    QWebEngineView* const result = WebView(window->wbCommendList);
+    QSignalSpy resultLoaded(result, &QWebEngineView::loadFinished);
     QTRY_VERIFY_WITH_TIMEOUT(!window->Searching(), 120000);
     QTRY_COMPARE_WITH_TIMEOUT(resultLoaded.size(), 1, 30000);
     QCOMPARE(resultLoaded.at(0).at(0).toBool(), true);
 
     // [level pictures on the page, of them loaded]
     const auto levelPictures = [&] {
-        return ReadPage(window->wbCommendList->page(),
+        return ReadPage(result->page(),
                         QStringLiteral("(() => { const levels = [...document.images]"
                                        ".filter(i => i.getAttribute('src').startsWith('img/'));"
                                        " return JSON.stringify([levels.length, levels.filter("

@@ -288,7 +288,7 @@ void ProgramTest::packagedProgramLeavesTheUpdaterAloneAndSaysNothingOfIt() {
     QVERIFY2(!platform::SendWindowMessage(platform::kMainWindowClass, platform::kMainWindowTitle,
                                           {platform::WM_CLOSEREQUEST, 0, 0}),
              "the packaged program listens for the updater's close request");
-    StartSearch(windowId);
+    StartSearch(qorvane, windowId);
     // A self-updating copy starts its updater a second after its window, and with none beside
     // it says so on stderr; what must not happen cannot be awaited.
     QTest::qWait(2000);
