@@ -1,22 +1,11 @@
 #include "sandbox/Signing.h"
 
+#include "base/Numbers.h"
+
 #include <openssl/evp.h>
 
 namespace sandbox {
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
 
 std::string DecodeComponent(std::string_view text) {
     std::string decoded;
@@ -26,8 +15,8 @@ std::string DecodeComponent(std::string_view text) {
         if (c == '+') {
             decoded += ' ';
         } else if (c == '%') {
-            const int high = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
-            const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
+            const int high = i + 1 < text.size() ? base::HexDigitValue(text[i + 1]) : -1;
+            const int low = i + 2 < text.size() ? base::HexDigitValue(text[i + 2]) : -1;
             if (high < 0 || low < 0) {
                 throw FormError("broken escape \"" + std::string(text.substr(i, 3)) + "\"");
             }

@@ -25,4 +25,7 @@ std::string FormatFixed(double value, int decimals);
 // Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -0.5 -> 0).
 int64_t RoundHalfEven(double value);
 
+// The value of a hexadecimal digit, 0-9, A-F or a-f; -1 for any other character.
+int HexDigitValue(char c);
+
 }  // namespace base

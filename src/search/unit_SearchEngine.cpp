@@ -32,6 +32,8 @@ constexpr char kSessionId[] = "";
 constexpr char kFormat[] = "xml";
 
 constexpr int32_t kPageSize = 200;
+// However many hits a gateway announces, a run asks for no more pages than this.
+constexpr int64_t kMostPages = 1000;
 // More hits than this stop an unforced search; the estimate counts a minute per page.
 constexpr int32_t kMostHitsUnforced = 500;
 
@@ -185,27 +187,29 @@ TSearchEngine::TEnd TSearchEngine::Run() {
 // Requests page PageNo and, while pages come back full, every later one; then takes the items
 // over from the deepest page back to page PageNo, so that the list starts with the last page.
 //
-// The first page's total tells how many pages there are: those are asked for together and taken
-// in page order, and the first page that is not full ends the paging as it would one page at a
-// time (answers past it are dropped). Pages beyond the total, which a consistent gateway never
-// fills, are asked for one at a time, only once the page before came back full.
+// The first page's total tells how many pages there are, and no page past them is asked for (a
+// gateway that keeps sending full pages would otherwise never let the run end), nor more than
+// kMostPages in all: the last of them ends the paging as a page that is not full does. The pages
+// are asked for together and taken in page order, and the first page that is not full ends the
+// paging as it would one page at a time (answers past it are dropped).
 TSearchEngine::TEnd TSearchEngine::FetchPage(const std::string& Keyword, int32_t PageSize,
                                              int32_t PageNo) {
     std::vector<marketplace::TItemRA> pages;
     PageAnswer first = RequestPage(Keyword, PageSize, PageNo, stop_);
-    const int64_t lastPromised = first.TotalResults / PageSize + 1;
+    const int64_t lastPage =
+        std::min(int64_t{first.TotalResults} / PageSize + 1, int64_t{PageNo} + kMostPages - 1);
     Paging paging = TakePage(std::move(first), PageSize, PageNo, pages);
-    if (paging == Paging::Full) {
+    if (paging == Paging::Full && lastPage > PageNo) {
         AheadRequests<PageAnswer> ahead(
             [this, &Keyword, PageSize, PageNo](size_t index, std::stop_token stop) {
                 return RequestPage(Keyword, PageSize, PageNo + 1 + static_cast<int64_t>(index),
                                    std::move(stop));
             },
             static_cast<size_t>(settings_.parallel), stop_);
-        const int64_t promised = std::max<int64_t>(lastPromised - PageNo, 0);
-        for (int64_t index = 0; paging == Paging::Full; ++index) {
-            const auto end = static_cast<size_t>(std::max(promised, index + 1));
-            paging = TakePage(ahead.TakeNext(end), PageSize, PageNo + 1 + index, pages);
+        const auto more = static_cast<size_t>(lastPage - PageNo);
+        for (size_t index = 0; paging == Paging::Full && index < more; ++index) {
+            paging = TakePage(ahead.TakeNext(more), PageSize,
+                              PageNo + 1 + static_cast<int64_t>(index), pages);
         }
     }
     if (paging == Paging::Stopped) {

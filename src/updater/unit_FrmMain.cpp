@@ -37,7 +37,10 @@ constexpr ControlRow kControls[] = {
 QWidget* MakeControl(const ControlRow& row, QWidget* parent) {
     QWidget* control = nullptr;
     if (row.kind == Kind::Label) {
-        control = new QLabel(QString::fromUtf8(row.caption), parent);
+        auto* label = new QLabel(QString::fromUtf8(row.caption), parent);
+        // labInfo shows names from the update list; markup there must not load local files.
+        label->setTextFormat(Qt::PlainText);
+        control = label;
     } else {
         auto* bar = new QProgressBar(parent);
         bar->setValue(0);

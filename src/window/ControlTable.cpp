@@ -55,6 +55,9 @@ void ApplyLook(QWidget* widget, TextColour colour, unsigned flags) {
         widget->setFont(font);
     }
     if (auto* label = qobject_cast<QLabel*>(widget)) {
+        // Labels show text from outside the program (titles, reasons, settings); taken as rich
+        // text, markup there would load local files as pictures and fake what the label says.
+        label->setTextFormat(Qt::PlainText);
         label->setWordWrap((flags & kWraps) != 0);
         label->setProperty("autoSize", (flags & kAutoSize) != 0);
     }
@@ -70,7 +73,12 @@ void Place(QWidget* widget, int x, int y, int w, int h) {
     if (w == 0 || h == 0) {
         widget->adjustSize();
     }
-    widget->setGeometry(x, y, w == 0 ? widget->width() : w, h == 0 ? widget->height() : h);
+    // A link's margins hold its focus outline; its text stays where the table puts it.
+    const QMargins around =
+        qobject_cast<LinkLabel*>(widget) != nullptr ? widget->contentsMargins() : QMargins();
+    widget->setGeometry(x - around.left(), y - around.top(),
+                        w == 0 ? widget->width() : w + around.left() + around.right(),
+                        h == 0 ? widget->height() : h + around.top() + around.bottom());
 }
 
 }  // namespace detail

@@ -2,7 +2,6 @@
 
 #include "window/DottedLine.h"
 #include "window/HintLabel.h"
-#include "window/HtmlView.h"
 #include "window/LinkLabel.h"
 #include "window/NumberBox.h"
 #include "window/Panel.h"
@@ -49,7 +48,7 @@ using ControlMember = std::variant<QLabel * Form::*, LinkLabel * Form::*, HintLa
                                    PictureButton * Form::*, QLineEdit * Form::*, QSpinBox * Form::*,
                                    NumberBox * Form::*, QCheckBox * Form::*, QGroupBox * Form::*,
                                    DottedLine * Form::*, QSlider * Form::*, QProgressBar * Form::*,
-                                   HtmlView * Form::*, Panel * Form::*, QPushButton * Form::*>;
+                                   Panel * Form::*, QPushButton * Form::*>;
 
 // One row of a window's control table. Positions are relative to the parent, in
 // device-independent pixels; a width or height of 0 takes the control's natural size.
@@ -97,6 +96,11 @@ void ApplyCaption(Widget* widget, const std::string& caption, const char* pictur
         widget->setText(text);
     } else if constexpr (std::is_base_of_v<QGroupBox, Widget>) {
         widget->setTitle(text);
+    }
+    // The blank runs of captions place them on the picture; a screen reader reads words.
+    if constexpr (std::is_same_v<Widget, PictureButton> || std::is_base_of_v<QCheckBox, Widget> ||
+                  std::is_base_of_v<QGroupBox, Widget>) {
+        widget->setAccessibleName(text.simplified());
     }
 }
 

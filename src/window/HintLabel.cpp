@@ -1,9 +1,31 @@
 #include "window/HintLabel.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QStyle>
+#include "window/AccessibleFactory.h"
 
 namespace window {
+namespace {
+
+class HintLabelAccessible : public QAccessibleWidget {
+  public:
+    explicit HintLabelAccessible(HintLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            return HintLabel::ShownText(static_cast<const HintLabel*>(widget())->text());
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+}  // namespace
+
+HintLabel::HintLabel(QWidget* parent) : QLabel(parent) {
+    InstallAccessibleFactory<HintLabel, HintLabelAccessible>();
+}
 
 QString HintLabel::ShownText(const QString& text) {
     QString lines = text;

@@ -11,7 +11,8 @@ namespace window {
 class HintLabel : public QLabel {
     Q_OBJECT
   public:
-    explicit HintLabel(QWidget* parent) : QLabel(parent) {}
+    // Screen readers read ShownText(text()) too.
+    explicit HintLabel(QWidget* parent);
 
     // Carriage returns (alone or before a line feed) become line breaks; runs of two or more
     // blanks inside a line go; blanks that open a line stay as its indentation.

@@ -1,11 +1,14 @@
 #include "window/PictureButton.h"
 
+#include "window/FocusOutline.h"
+
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace window {
 
 PictureButton::PictureButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -25,6 +28,9 @@ void PictureButton::paintEvent(QPaintEvent*) {
     const QPixmap& face = isDown() ? down_ : underMouse() ? hover_ : normal_;
     QPainter painter(this);
     painter.drawPixmap(rect(), face.isNull() ? normal_ : face);
+    if (hasFocus()) {
+        DrawFocusOutline(painter, rect());
+    }
 }
 
 void PictureButton::enterEvent(QEnterEvent* event) {
@@ -35,6 +41,17 @@ void PictureButton::enterEvent(QEnterEvent* event) {
 void PictureButton::leaveEvent(QEvent* event) {
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+// QAbstractButton presses on Space; Enter presses as well, as it does a link.
+void PictureButton::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace window

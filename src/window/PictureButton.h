@@ -6,8 +6,9 @@
 namespace window {
 
 // A button drawn entirely by its three pictures, caption included: "Name.png" at rest,
-// "NameHover.png" under the mouse and "NameDown.png" while pressed. It takes no keyboard focus,
-// so a click leaves the focus where it was. text() holds the caption for accessibility only.
+// "NameHover.png" under the mouse and "NameDown.png" while pressed. Tab brings the focus to it,
+// which shows as an outline, and Space or Enter then press it; a click leaves the focus where it
+// was. text() holds the caption for accessibility only.
 class PictureButton : public QAbstractButton {
     Q_OBJECT
   public:
@@ -22,6 +23,7 @@ class PictureButton : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QPixmap normal_;

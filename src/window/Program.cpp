@@ -1,5 +1,6 @@
 #include "window/Program.h"
 
+#include "window/FocusOutline.h"
 #include "window/MsgWindow.h"
 #include "window/SearchWindow.h"
 
@@ -52,7 +53,7 @@ void ConfigureApplication() {
     QApplication::setApplicationDisplayName(QString::fromUtf8(platform::kMainWindowTitle));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(platform::kQorvaneFile));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/window/Icon.png")));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new FocusOutlineStyle);
     QFont font;
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
                       QStringLiteral("sans-serif")});

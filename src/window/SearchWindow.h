@@ -12,6 +12,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -138,6 +139,7 @@ class TLumiskSearch : public QWidget {
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
     // Construction (SearchWindowForm.cpp).
@@ -162,6 +164,13 @@ class TLumiskSearch : public QWidget {
     void BringToFront(Panel* panel);
     void ShowStep(int32_t step);
     void EnableHighSearch(bool enabled);
+    // Escape stops a search or leaves the help, as the panel's button does.
+    void EscapePressed();
+    // Where the focus is when the window first shows.
+    void TakeFirstFocus();
+    // What Tab visits now, in order: the controls of the panel on show that can take the focus,
+    // then the link below the panels and the close button.
+    std::vector<QWidget*> TabRound() const;
 
     // The engine hand-over (SearchWindowEngine.cpp).
     void StartSearch();

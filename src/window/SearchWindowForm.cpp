@@ -9,8 +9,10 @@
 
 #include <QCheckBox>
 #include <QMovie>
+#include <QShortcut>
 #include <QTimer>
 
+#include <utility>
 #include <vector>
 
 namespace window {
@@ -119,10 +121,7 @@ std::vector<Row> Controls() {
          "", Red, kBold | kAutoSize},
         {&W::btnSearchAglin, "btnSearchAglin", "panCommendList", 632, 0, 89, 26, "我还要 搜",
          ":/window/BtnSearchAglin", Default, kPlain},
-        {&W::wbCommendList, "wbCommendList", "panCommendList", 0, 32, 721, 409, "", "", Default,
-         kPlain},
 
-        {&W::wbHelp, "wbHelp", "panHelp", 0, 0, 721, 385, "", "", Default, kPlain},
         {&W::btnIKnow, "btnIKnow", "panHelp", 312, 400, 89, 26, "我知道了！", ":/window/BtnIKnow",
          Default, kPlain},
     };
@@ -166,8 +165,14 @@ void TLumiskSearch::BuildForm() {
     // The row's height was the vertical slider's; a horizontal one is much lower.
     tbSellerCredit->resize(tbSellerCredit->width(), tbSellerCredit->sizeHint().height());
     pBarSearch->setValue(0);
-    wbCommendList->SetBrowserHook(seams_.openInBrowser);
-    wbHelp->SetBrowserHook(seams_.openInBrowser);
+    // The page views come with everything they need from MakeHtmlView, so not from the table;
+    // their borders are hidden (a QWebEngineView draws none).
+    wbCommendList = MakeHtmlView(PageRole::Result, seams_.openInBrowser, panCommendList);
+    wbCommendList->setObjectName(QStringLiteral("wbCommendList"));
+    wbCommendList->setGeometry(0, 32, 721, 409);
+    wbHelp = MakeHtmlView(PageRole::Help, seams_.openInBrowser, panHelp);
+    wbHelp->setObjectName(QStringLiteral("wbHelp"));
+    wbHelp->setGeometry(0, 0, 721, 385);
     searchMovie_ = new QMovie(this);
     wbGif->setMovie(searchMovie_);
 
@@ -187,6 +192,23 @@ void TLumiskSearch::BuildForm() {
     cbHighSearch->setBackgroundRole(QPalette::Window);
     cbHighSearch->setAutoFillBackground(true);
 
+    // For screen readers, the controls that show no caption of their own are named by the label
+    // a person reads beside them, or by what they do.
+    const std::pair<QWidget*, const char*> names[] = {
+        {editKey, "搜索关键字"},
+        {editCommendCount, "推荐商品个数"},
+        {editStartPrice, "最低价格"},
+        {editEndPrice, "最高价格"},
+        {tbSellerCredit, "掌柜信用至少"},
+        {btnClose, "关闭"},
+        {pBarSearch, "检索进度"},
+        // The picture of the chosen level, which the slider beside it tells as its value.
+        {ImgSellerCredit, "掌柜信用至少"},
+    };
+    for (const auto& [control, name] : names) {
+        control->setAccessibleName(QString::fromUtf8(name));
+    }
+
     BringToFront(panSearch);
 
     timerUpGrade = new QTimer(this);
@@ -199,7 +221,8 @@ void TLumiskSearch::ConnectHandlers() {
     connect(btnSearch, &PictureButton::clicked, this, &TLumiskSearch::btnSearchClick);
     connect(btnStop, &PictureButton::clicked, this, &TLumiskSearch::btnStopClick);
     editKey->installEventFilter(this);
-    connect(cbHighSearch, &QCheckBox::clicked, this, &TLumiskSearch::cbHighSearchClick);
+    // Toggled, not clicked: a screen reader or voice control toggles the box without a click.
+    connect(cbHighSearch, &QCheckBox::toggled, this, &TLumiskSearch::cbHighSearchClick);
     connect(tbSellerCredit, &QSlider::valueChanged, this, &TLumiskSearch::tbSellerCreditChanging);
     connect(labHelp, &LinkLabel::clicked, this, &TLumiskSearch::labHelpClick);
     connect(btnSearchAglin, &PictureButton::clicked, this, &TLumiskSearch::btnSearchAglinClick);
@@ -207,6 +230,9 @@ void TLumiskSearch::ConnectHandlers() {
     connect(btnClose, &PictureButton::clicked, this, &TLumiskSearch::btnCloseClick);
     connect(RzURLLabel1, &LinkLabel::clicked, this, &TLumiskSearch::RzURLLabel1Click);
     connect(timerUpGrade, &QTimer::timeout, this, &TLumiskSearch::timerUpGradeTimer);
+    // On the whole window, since a page view or a box may hold the focus.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &TLumiskSearch::EscapePressed);
 }
 
 }  // namespace window

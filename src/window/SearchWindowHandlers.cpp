@@ -20,7 +20,10 @@
 #include <QMovie>
 #include <QTimer>
 
+#include <algorithm>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 namespace window {
 
@@ -83,8 +86,12 @@ void TLumiskSearch::tbSellerCreditChanging(int position) {
             QFileInfo::exists(file) ? reader.errorString() : QStringLiteral("文件不存在");
         const QSignalBlocker quiet(tbSellerCredit);
         tbSellerCredit->setValue(shownSellerLevel_);
-        QMessageBox::critical(this, QString::fromUtf8(platform::kMainWindowTitle),
-                              QStringLiteral("无法打开图片文件 %1：%2。").arg(file, why));
+        // The work directory's name is outside text.
+        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(platform::kMainWindowTitle),
+                        QStringLiteral("无法打开图片文件 %1：%2。").arg(file, why), QMessageBox::Ok,
+                        this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
         return;
     }
     shownSellerLevel_ = position;
@@ -149,15 +156,77 @@ void TLumiskSearch::ShowPanel(int code) {
     }
 }
 
-// The panels are transparent over the background, so the ones behind are hidden as well.
+// The panels are transparent over the background, so the ones behind are hidden as well. A
+// focus hidden with its panel moves on to the panel shown (focusNextPrevChild), also while the
+// window is not active: Qt makes the window afresh when a page view first shows in it.
 void TLumiskSearch::BringToFront(Panel* panel) {
+    panel->show();
+    panel->raise();
     for (Panel* other : {panSearch, panSearching, panCommendList, panHelp}) {
         if (other != panel) {
             other->hide();
         }
     }
-    panel->show();
-    panel->raise();
+    if (focusWidget() != nullptr && !focusWidget()->isVisible()) {
+        focusNextPrevChild(true);
+    }
+}
+
+// On the first control of the round, as it always has been: not on the keyword box, which keeps
+// showing its placeholder until a person enters it.
+void TLumiskSearch::TakeFirstFocus() {
+    editCommendCount->setFocus();
+}
+
+std::vector<QWidget*> TLumiskSearch::TabRound() const {
+    // Reading order: row by row, the price column before the slider beside it.
+    const std::pair<const Panel*, std::vector<QWidget*>> panels[] = {
+        {panSearch,
+         {editCommendCount, labHelp, editKey, btnSearch, cbHighSearch, editStartPrice, editEndPrice,
+          tbSellerCredit, cbAllwaysSearch}},
+        {panSearching, {btnStop}},
+        {panCommendList, {btnSearchAglin, wbCommendList}},
+        {panHelp, {wbHelp, btnIKnow}},
+    };
+    std::vector<QWidget*> round;
+    for (const auto& [panel, controls] : panels) {
+        if (panel->isVisible()) {
+            round = controls;
+        }
+    }
+    round.insert(round.end(), {RzURLLabel1, btnClose});
+    std::erase_if(round, [](const QWidget* control) {
+        return !control->isVisible() || !control->isEnabled();
+    });
+    return round;
+}
+
+// Tab follows TabRound, and a focus hidden with its panel moves on to the first control of the
+// panel shown. Inside a page view, Tab first goes through the page's links.
+bool TLumiskSearch::focusNextPrevChild(bool next) {
+    const std::vector<QWidget*> round = TabRound();
+    if (round.empty()) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    const QWidget* focused = focusWidget();
+    const auto at = std::find_if(round.begin(), round.end(), [focused](const QWidget* control) {
+        return focused != nullptr && (control == focused || control->isAncestorOf(focused));
+    });
+    const auto count = static_cast<std::ptrdiff_t>(round.size());
+    std::ptrdiff_t to = next ? 0 : count - 1;
+    if (at != round.end()) {
+        to = ((at - round.begin()) + (next ? 1 : count - 1)) % count;
+    }
+    round[static_cast<size_t>(to)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void TLumiskSearch::EscapePressed() {
+    if (panSearching->isVisible()) {
+        btnStopClick();
+    } else if (panHelp->isVisible()) {
+        btnIKnowClick();
+    }
 }
 
 void TLumiskSearch::ShowStep(int32_t step) {

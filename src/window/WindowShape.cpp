@@ -39,6 +39,7 @@ void TLumiskSearch::showEvent(QShowEvent* event) {
         outlineCut_ = true;
         CentreOnScreen(*this);
         CutOutline();
+        TakeFirstFocus();
     }
     QWidget::showEvent(event);
 }

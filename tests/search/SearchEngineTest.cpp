@@ -14,7 +14,9 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <regex>
 #include <set>
@@ -307,6 +309,57 @@ TEST_F(SearchRun, CollectsEveryPageWhenItMay) {
         ASSERT_GT(events.end() - step2, 2);
         EXPECT_EQ(step2[2], "OnItemCount " + std::to_string(c.collected));
         EXPECT_EQ(events.back(), "OnFinished");
+    }
+}
+
+TEST_F(SearchRun, AsksForNoMorePagesThanTheFirstTotalPromisesNorAThousand) {
+    // A gateway that sends full pages for ever, whatever total it announces.
+    const auto endless = [](int total, bool itemIds) -> TestGateway::ItemsAnswer {
+        return [total, itemIds](int pageNo) {
+            std::vector<TCannedItem> items = PageItems(pageNo, 200);
+            if (!itemIds) {
+                for (TCannedItem& item : items) {
+                    item.iid.clear();
+                }
+            }
+            return TAnswer{200, ItemsXml(total, items)};
+        };
+    };
+    const struct {
+        const char* name;
+        TestGateway::ItemsAnswer items;
+        int pages;
+        int collected;
+    } cases[] = {
+        {"a total of 1", endless(1, true), 1, 200},
+        {"a total of 450", endless(450, true), 3, 600},
+        {"the largest total", endless(std::numeric_limits<int32_t>::max(), false), 1000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::vector<std::string>> oneByOneEvents;
+        for (const RequestSettings& requests : {kOneByOne, RequestSettings{}}) {
+            SCOPED_TRACE("parallel " + std::to_string(requests.parallel));
+            TestGateway gateway(c.items);
+            TSearch search;
+            search.force = true;
+            search.requests = requests;
+            const std::vector<std::string> events = Run(gateway, search);
+            std::vector<int> pages = gateway.pagesRequested();
+            std::sort(pages.begin(), pages.end());
+            std::vector<int> expected(static_cast<size_t>(c.pages));
+            std::iota(expected.begin(), expected.end(), 1);
+            EXPECT_EQ(pages, expected);
+            const auto step2 = std::find(events.begin(), events.end(), "OnStep 2");
+            ASSERT_GT(events.end() - step2, 2);
+            EXPECT_EQ(step2[2], "OnItemCount " + std::to_string(c.collected));
+            EXPECT_EQ(events.back(), "OnFinished");
+            if (oneByOneEvents) {
+                EXPECT_EQ(events, *oneByOneEvents);
+            } else {
+                oneByOneEvents = events;
+            }
+        }
     }
 }
 

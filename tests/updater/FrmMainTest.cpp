@@ -2,6 +2,7 @@
 #include "updater/UpGradeRun.h"
 #include "updater/unit_FrmMain.h"
 
+#include "support/BytesRead.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -169,6 +171,22 @@ TEST_F(FrmMain, ShowsTheErrorAndThenItselfAsItWasMade) {
     EXPECT_EQ(window.findChild<QLabel*>("Label1")->text(), "Qorvane正在升级...");
     EXPECT_EQ(window.findChild<QLabel*>("labInfo")->text(), "");
     EXPECT_EQ(window.findChild<QProgressBar*>("pbBar")->value(), 0);
+}
+
+TEST_F(FrmMain, ShowsListedNamesAsTheyAre) {
+    TfrmMain window(settings_);
+    // Taken as rich text, drawing the name would read the whole file.
+    const fs::path large = appDir_.path() / "large";
+    support::WriteSparseFile(large, uint64_t{256} << 20);
+    const std::string name = support::PictureMarkup(large);
+    const uint64_t before = support::BytesRead();
+    window.SetFileName(name);
+    auto* labInfo = window.findChild<QLabel*>("labInfo");
+    EXPECT_EQ(labInfo->text().toStdString(), name);
+    EXPECT_FALSE(window.grab().isNull());
+    EXPECT_LT(support::BytesRead() - before, uint64_t{1} << 20);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(labInfo)->text(QAccessible::Name).toStdString(),
+              name);
 }
 
 }  // namespace

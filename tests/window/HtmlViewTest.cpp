@@ -1,9 +1,12 @@
-// A real search against the sandbox on a real X server: the result page loads, its Chinese text
-// is drawn with real glyphs, and its links go to the system's browser, never into the view.
+// The page views on a real X server: a real search's result page loads, its Chinese text is drawn
+// with real glyphs and its links go to the system's browser, never into the view; each item's
+// scores sit inside the item; pages load only web addresses and files of the work directory.
 
 #include "support/WindowTestSupport.h"
 
+#include "base/DateTime.h"
 #include "sandbox/Sandbox.h"
+#include "search/CommendPage.h"
 #include "support/TempDir.h"
 #include "window/LinkLabel.h"
 #include "window/Panel.h"
@@ -12,16 +15,24 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineScript>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 using support::Text;
 
@@ -169,16 +180,81 @@ InkLine RenderAlone(const support::TempDir& dir, const std::string& name, const 
               "\"Times New Roman\", \"宋体\"; font-size: 12px;} span {color: #336666;}</style>"
               "</head><body><span>" +
                   body + "</span></body></html>");
-    window::HtmlView view(nullptr);
-    view.resize(400, 100);
-    view.show();
-    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
-    view.LoadLocalFile(Text(dir.dir() + name));
+    const std::unique_ptr<window::HtmlView> view(
+        window::MakeHtmlView(window::PageRole::Help, {}, nullptr));
+    view->resize(400, 100);
+    view->show();
+    QSignalSpy loaded(view.get(), &QWebEngineView::loadFinished);
+    view->LoadLocalFile(Text(dir.dir() + name));
     [&] { QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 30000); }();
     std::optional<InkLine> line;
-    [&] { QTRY_VERIFY_WITH_TIMEOUT((line = FirstInkLine(GrabView(&view))), 30000); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT((line = FirstInkLine(GrabView(view.get()))), 30000); }();
     return line ? *line : InkLine{};
 }
+
+// Where the tests read the pages: a world of their own, apart from the view's own scripts.
+constexpr quint32 kTestWorld = QWebEngineScript::UserWorld + 1;
+
+// A view as the window makes it, as large as the window shows it, with the file loaded.
+std::unique_ptr<window::HtmlView> ShowPage(window::PageRole role, const std::string& file,
+                                           window::BrowserHook openInBrowser = {}) {
+    std::unique_ptr<window::HtmlView> view(
+        window::MakeHtmlView(role, std::move(openInBrowser), nullptr));
+    view->resize(721, role == window::PageRole::Result ? 409 : 385);
+    view->show();
+    QSignalSpy loaded(view.get(), &QWebEngineView::loadFinished);
+    view->LoadLocalFile(Text(file));
+    [&] {
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 30000);
+        QCOMPARE(loaded.at(0).at(0).toBool(), true);
+    }();
+    return view;
+}
+
+// What the script's last expression gives, a JSON text, read in the test world.
+QJsonValue ReadPage(QWebEnginePage* page, const QString& script) {
+    std::optional<QString> json;
+    page->runJavaScript(script, kTestWorld,
+                        [&json](const QVariant& result) { json = result.toString(); });
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(json.has_value(), 30000); }();
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QStringLiteral("[%1]").arg(json.value_or("null")).toUtf8());
+    return document.array().at(0);
+}
+
+QRectF Box(const QJsonValue& box) {
+    const QJsonArray edges = box.toArray();
+    return QRectF(QPointF(edges.at(0).toDouble(), edges.at(1).toDouble()),
+                  QPointF(edges.at(2).toDouble(), edges.at(3).toDouble()));
+}
+
+search::TAssayItemR ExtremeItem(int index, double totalScore) {
+    search::TAssayItemR item;
+    item.iid = std::to_string(1000 + index);
+    item.title = "超长标题超长标题超长标题超长标题超长标题超长标题超长标题超长标";  // 31 characters
+    item.nick = "十个字的掌柜昵称啊啊";
+    item.pic_path = "img/0.jpg";
+    item.price = 123456.78f;
+    item.seller_level = 20;
+    item.price_score = totalScore < 0 ? totalScore : 50;
+    item.credit_score = totalScore < 0 ? 0 : totalScore - 50;
+    item.total_score = totalScore;
+    return item;
+}
+
+// Swaps std::cerr for a string while it lives.
+class CapturedStderr {
+  public:
+    CapturedStderr() : previous_(std::cerr.rdbuf(text_.rdbuf())) {}
+    ~CapturedStderr() { std::cerr.rdbuf(previous_); }
+    CapturedStderr(const CapturedStderr&) = delete;
+    CapturedStderr& operator=(const CapturedStderr&) = delete;
+    std::string text() const { return text_.str(); }
+
+  private:
+    std::ostringstream text_;
+    std::streambuf* previous_;
+};
 
 }  // namespace
 
@@ -192,6 +268,9 @@ class HtmlViewTest : public QObject {
     void cleanupTestCase();
     void resultPageShowsChineseAndSendsItemLinksToTheBrowser();
     void linksOfTheHelpPageGoToTheBrowser();
+    void browserGetsOnlyWebAddresses();
+    void scoresSitInsideTheirOwnItem();
+    void pagesLoadOnlyWebAddressesAndFilesOfTheWorkDirectory();
 
   private:
     std::unique_ptr<window::TLumiskSearch> MakeWindow();
@@ -317,6 +396,156 @@ void HtmlViewTest::linksOfTheHelpPageGoToTheBrowser() {
     QTRY_COMPARE_WITH_TIMEOUT(opened_.size(), 2, 10000);
     QCOMPARE(opened_.back(), QUrl("http://blank.example/page"));
     QCOMPARE(window->wbHelp->url(), help);
+}
+
+void HtmlViewTest::browserGetsOnlyWebAddresses() {
+    // A planted help page: every link a block of its own, 40 pixels high.
+    const QStringList links = {
+        QStringLiteral("http://plain.example/a"),     QStringLiteral("https://secure.example/b"),
+        Text("file://" + dir_->dir() + "Help.html"),  QStringLiteral("file:///etc/passwd"),
+        QStringLiteral("smb://server/share/run.exe"), QStringLiteral("data:text/html,<b>x</b>"),
+        QStringLiteral("vexmoor-update://install"),
+    };
+    std::string help =
+        "<html><head><style>body {margin: 0;}"
+        " a {display: block; height: 40px; background: #336699;}</style></head>"
+        "<body>";
+    for (const QString& link : links) {
+        help += "<a href=\"" + link.toHtmlEscaped().toStdString() + "\">x</a>";
+    }
+    // A new window for a refused address is refused as well.
+    help += "<a href=\"file:///etc/passwd\" target=\"_blank\">x</a></body></html>";
+    dir_->Write("Help.html", help);
+
+    opened_.clear();
+    const std::unique_ptr<window::HtmlView> view =
+        ShowPage(window::PageRole::Help, dir_->dir() + "Help.html", [this](const QUrl& url) {
+            opened_.push_back(url);
+            return true;
+        });
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    // Painted, so that clicks reach the links.
+    QTRY_COMPARE_WITH_TIMEOUT(GrabView(view.get()).pixel(20, 20 + 40 * links.size()),
+                              qRgb(0x33, 0x66, 0x99), 30000);
+    const CapturedStderr stderrText;
+    for (int i = 0; i <= links.size(); ++i) {
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20 + 40 * i));
+    }
+    // The refusals leave their lines, the new window's too; only the two web addresses reach
+    // the browser, in the order clicked.
+    const auto refused = [&stderrText](const char* address) {
+        return QString::fromStdString(stderrText.text()).count(QString::fromUtf8(address));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(refused("file:///etc/passwd"), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(refused("smb://server/share/run.exe"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(refused("vexmoor-update://install"), 1, 10000);
+    QCOMPARE(opened_, (QList<QUrl>{QUrl(links[0]), QUrl(links[1])}));
+    QCOMPARE(view->url(), QUrl::fromLocalFile(Text(dir_->dir() + "Help.html")));
+}
+
+void HtmlViewTest::scoresSitInsideTheirOwnItem() {
+    // Scores as wide as they come: the largest, a small and a large negative one, and one whose
+    // block is wider than the item itself.
+    const double scores[] = {100.00, -2.50, -150.00, -1234.56, -123456.78, -1e36};
+    search::TAssayItemRA items;
+    for (const double score : scores) {
+        items.push_back(ExtremeItem(static_cast<int>(items.size()), score));
+    }
+    const base::TDateTime now = base::EncodeDateTime({2009, 3, 3, 8, 0, 0, 0});
+    dir_->Write("Commend.html", search::CommendPageBytes({"保温杯", "", "", 100, 0}, items, now));
+    const std::unique_ptr<window::HtmlView> view =
+        ShowPage(window::PageRole::Result, dir_->dir() + "Commend.html");
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    const QJsonArray panels = ReadPage(view->page(), QStringLiteral(R"(
+        JSON.stringify([...document.querySelectorAll('[id=CommendPanel]')].map(panel => {
+            const box = (id) => {
+                const r = panel.querySelector('[id=' + id + ']').getBoundingClientRect();
+                return [r.left, r.top, r.right, r.bottom];
+            };
+            const r = panel.getBoundingClientRect();
+            return {panel: [r.left, r.top, r.right, r.bottom], GoodsInfo: box('GoodsInfo'),
+                    CommendInfo: box('CommendInfo'), CommendScore: box('CommendScore'),
+                    PriceScore: box('PriceScore'), CreditScore: box('CreditScore'),
+                    CommendIndex: box('CommendIndex')};
+        })))"))
+                                  .toArray();
+    QCOMPARE(panels.size(), qsizetype(std::size(scores)));
+    for (qsizetype i = 0; i < panels.size(); ++i) {
+        const QJsonObject item = panels.at(i).toObject();
+        const QRectF panel = Box(item["panel"]);
+        const QString which = QStringLiteral("item %1, score %2").arg(i + 1).arg(scores[i]);
+        QVERIFY2(qFuzzyCompare(Box(item["CommendInfo"]).top(), Box(item["GoodsInfo"]).top()),
+                 qPrintable(which));
+        if (scores[i] < -1e9) {
+            continue;  // its text overflows its block; the block stays in its place
+        }
+        for (const char* part : {"CommendScore", "PriceScore", "CreditScore", "CommendIndex"}) {
+            const QRectF box = Box(item[part]);
+            QVERIFY2(panel.contains(box), qPrintable(which + QStringLiteral(": %1 at %2,%3 %4x%5 "
+                                                                            "outside %6,%7 %8x%9")
+                                                                 .arg(part)
+                                                                 .arg(box.x())
+                                                                 .arg(box.y())
+                                                                 .arg(box.width())
+                                                                 .arg(box.height())
+                                                                 .arg(panel.x())
+                                                                 .arg(panel.y())
+                                                                 .arg(panel.width())
+                                                                 .arg(panel.height())));
+        }
+    }
+}
+
+void HtmlViewTest::pagesLoadOnlyWebAddressesAndFilesOfTheWorkDirectory() {
+    const support::TempDir outside;
+    support::WritePicture(outside.path() / "outside.jpg", QSize(30, 20));
+    std::filesystem::create_symlink(outside.path() / "outside.jpg", dir_->path() / "linked.jpg");
+    // Read, it would hold its picture back for ever: nothing ever writes into it.
+    QVERIFY(mkfifo((outside.path() / "fifo").c_str(), 0600) == 0);
+    const struct {
+        std::string address;
+        bool loads;
+    } pictures[] = {
+        {"img/3.jpg", true},
+        {"file://" + dir_->dir() + "img/4.jpg", true},
+        {sandbox_->url("/pic/7.svg"), true},
+        // Linked into the work directory, as the package links its data files.
+        {"linked.jpg", true},
+        {"/dev/zero", false},
+        {(outside.path() / "fifo").string(), false},
+        {(outside.path() / "outside.jpg").string(), false},
+        {"../" + outside.path().filename().string() + "/outside.jpg", false},
+        {"file://" + dir_->dir() + "img/%2e%2e/%2e%2e/" + outside.path().filename().string() +
+             "/outside.jpg",
+         false},
+    };
+    std::string page = "<html><body>";
+    for (const auto& picture : pictures) {
+        page += "<img src=\"" + picture.address + "\" />";
+    }
+    dir_->Write("Pictures.html", page + "</body></html>");
+
+    for (const window::PageRole role : {window::PageRole::Result, window::PageRole::Help}) {
+        const std::unique_ptr<window::HtmlView> view =
+            ShowPage(role, dir_->dir() + "Pictures.html");
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        const QString read = QStringLiteral(
+            "JSON.stringify([...document.images].map(i => i.complete ? i.naturalWidth : -1))");
+        QJsonArray widths;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(widths = ReadPage(view->page(), read).toArray()).contains(QJsonValue(-1)), 30000);
+        QCOMPARE(widths.size(), qsizetype(std::size(pictures)));
+        for (qsizetype i = 0; i < widths.size(); ++i) {
+            QVERIFY2((widths.at(i).toInt() > 0) == pictures[i].loads, pictures[i].address.c_str());
+        }
+    }
 }
 
 QTEST_MAIN(HtmlViewTest)

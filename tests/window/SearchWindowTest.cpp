@@ -2,6 +2,7 @@
 
 #include "support/WindowTestSupport.h"
 
+#include "support/BytesRead.h"
 #include "support/TempDir.h"
 #include "window/HintLabel.h"
 #include "window/LinkLabel.h"
@@ -11,6 +12,7 @@
 #include "window/PictureButton.h"
 #include "window/Program.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -21,6 +23,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -63,6 +66,8 @@ class SearchWindowTest : public QObject {
     void averagePriceIsShownInTheGeneralFormat_data();
     void averagePriceIsShownInTheGeneralFormat();
     void eventsApplyInTheOrderRaisedWithCopiedArguments();
+    void outsideTextIsShownAsItIs_data();
+    void outsideTextIsShownAsItIs();
     void stepsMarkTheirLabelAndOthersChangeNothing();
     void tooManyHitsReturnsToTheSearchPanelWithTheEstimate();
     void nothingFoundReturnsWithTheKeywordSelected();
@@ -81,6 +86,12 @@ class SearchWindowTest : public QObject {
     void numberBoxesShowThousandsSeparators();
     void linkLabelOpensTheSiteAndTurnsPurpleWhenOpened();
     void upgradeTimerStartsTheUpdaterOnce();
+    void controlsHaveNamesAndRolesForScreenReaders();
+    void tabVisitsEachControlOnceInReadingOrder();
+    void searchStartsAndStopsByKeyboardAlone();
+    void helpPanelIsReadByTabAndLeftByEscape();
+    void pictureButtonsAndLinksActOnSpaceAndEnterAndShowTheFocus();
+    void controlsActTheSameThroughTheAccessibilityInterface();
     void messageWindowIsReadyButHidden();
 
   private:
@@ -90,6 +101,11 @@ class SearchWindowTest : public QObject {
     // Types a keyword and clicks the search button; the recorder keeps the search.
     void Search(const QString& keyword);
     search::TSearchEngine& Engine(size_t search = 0) { return *recorder_.starts.at(search).engine; }
+    // The control that holds the focus: the focus widget or the control it belongs to.
+    QWidget* FocusedControl() const;
+    // Presses Tab in the focused control; the control that then holds the focus, once it has
+    // moved on.
+    QWidget* Tab();
 
     std::optional<support::TempDir> dir_;
     std::optional<support::ScopedCwd> cwd_;
@@ -135,6 +151,22 @@ void SearchWindowTest::Show(window::TLumiskSearch& window) {
 void SearchWindowTest::Search(const QString& keyword) {
     window_->editKey->setText(keyword);
     QTest::mouseClick(window_->btnSearch, Qt::LeftButton);
+}
+
+QWidget* SearchWindowTest::FocusedControl() const {
+    QWidget* focused = QApplication::focusWidget();
+    while (focused != nullptr && focused->objectName().isEmpty()) {
+        focused = focused->parentWidget();
+    }
+    return focused;
+}
+
+QWidget* SearchWindowTest::Tab() {
+    QWidget* const before = FocusedControl();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    // A page view hands the focus on by itself, once the page has no more links to visit.
+    static_cast<void>(QTest::qWaitFor([&] { return FocusedControl() != before; }));
+    return FocusedControl();
 }
 
 void SearchWindowTest::windowHasItsIdentityAndOutline() {
@@ -413,6 +445,54 @@ void SearchWindowTest::eventsApplyInTheOrderRaisedWithCopiedArguments() {
     QCOMPARE(window.pBarSearch->value(), 50);
     QCOMPARE(window.lab_GoodsCount->text(), QStringLiteral("1000"));
     QCOMPARE(window.labStatus->text(), QStringLiteral("正品 水之源 A5 大容量 女士保温杯"));
+}
+
+void SearchWindowTest::outsideTextIsShownAsItIs_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("an item's title on the status line") << "status";
+    QTest::newRow("the reason of a failed search") << "failure";
+    QTest::newRow("the version from the settings file") << "version";
+}
+
+void SearchWindowTest::outsideTextIsShownAsItIs() {
+    QFETCH(QString, where);
+    // Taken as rich text, drawing it would read the whole file on the window's thread (a device
+    // or a FIFO would never end).
+    const std::filesystem::path large = dir_->path() / "large";
+    support::WriteSparseFile(large, uint64_t{256} << 20);
+    const std::string text = support::PictureMarkup(large);
+    const uint64_t before = support::BytesRead();
+    window::TLumiskSearch* window = window_.get();
+    QLabel* label = nullptr;
+    if (where == "version") {
+        dir_->Write("Config.ini", "[Version]\nQorvane=" + text + "\n");
+        window_ = MakeWindow();
+        Show(*window_);
+        window = window_.get();
+        label = window->labVersion;
+    } else {
+        Search(QStringLiteral("手机"));
+        RaiseFromSearchThread(window, [&] {
+            if (where == "status") {
+                Engine().OnStatus(text);
+            } else {
+                Engine().OnFailed(text);
+            }
+        });
+        label = where == "status" ? window->labStatus : window->labSearchFailed;
+    }
+    QVERIFY(label->isVisible());
+    QVERIFY2(label->text().endsWith(Text(text)), qPrintable(label->text()));
+
+    QVERIFY(!window->grab().isNull());
+    QVERIFY(!label->sizeHint().isEmpty());
+    const uint64_t read = support::BytesRead() - before;
+    QVERIFY2(read < (uint64_t{1} << 20), qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+    // What a screen reader reads is the text as it is, too.
+    const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(accessible != nullptr);
+    QVERIFY2(accessible->text(QAccessible::Name).endsWith(Text(text)),
+             qPrintable(accessible->text(QAccessible::Name)));
 }
 
 void SearchWindowTest::stepsMarkTheirLabelAndOthersChangeNothing() {
@@ -820,6 +900,235 @@ void SearchWindowTest::upgradeTimerStartsTheUpdaterOnce() {
     QCOMPARE(count(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(count(), 1, 10000);
     QVERIFY(!window_->timerUpGrade->isActive());
+}
+
+void SearchWindowTest::controlsHaveNamesAndRolesForScreenReaders() {
+    window::TLumiskSearch& window = *window_;
+    const struct {
+        QWidget* control;
+        const char* name;
+        QAccessible::Role role;
+    } controls[] = {
+        {window.editKey, "搜索关键字", QAccessible::EditableText},
+        {window.editCommendCount, "推荐商品个数", QAccessible::SpinBox},
+        {window.editStartPrice, "最低价格", QAccessible::EditableText},
+        {window.editEndPrice, "最高价格", QAccessible::EditableText},
+        {window.tbSellerCredit, "掌柜信用至少", QAccessible::Slider},
+        {window.btnClose, "关闭", QAccessible::Button},
+        {window.pBarSearch, "检索进度", QAccessible::ProgressBar},
+        {window.wbCommendList, "推荐结果", QAccessible::Client},
+        {window.wbHelp, "关键字选择经验", QAccessible::Client},
+        {window.btnSearch, "给我 搜!", QAccessible::Button},
+        {window.btnStop, "停止检索", QAccessible::Button},
+        {window.btnSearchAglin, "我还要 搜", QAccessible::Button},
+        {window.btnIKnow, "我知道了！", QAccessible::Button},
+        {window.cbHighSearch, "更多条件 勾选这里进行更加复杂的检索", QAccessible::CheckBox},
+        {window.cbAllwaysSearch, "强制检索 让你在更大的范围内检索数据！", QAccessible::CheckBox},
+        {window.labHelp, "关键字选择经验？", QAccessible::Link},
+        {window.RzURLLabel1, window::kVendorSite, QAccessible::Link},
+    };
+    for (const auto& c : controls) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.control);
+        QVERIFY2(accessible != nullptr, qPrintable(c.control->objectName()));
+        QCOMPARE(accessible->text(QAccessible::Name), Text(c.name));
+        QCOMPARE(accessible->role(), c.role);
+    }
+
+    // Whatever a person can act on by keyboard or by pointer has a name of words.
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        const bool actsOnInput = (control->focusPolicy() & Qt::TabFocus) != 0 ||
+                                 qobject_cast<QAbstractButton*>(control) != nullptr;
+        // Qt's own parts of a control (the box of a spin box) go by the control's name.
+        if (!actsOnInput || control->objectName().startsWith(QStringLiteral("qt_"))) {
+            continue;
+        }
+        const QString name =
+            QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty() && name == name.simplified(), qPrintable(control->objectName()));
+    }
+
+    // Hints read as they show, without the blank runs that placed their line breaks.
+    const QString hint =
+        QAccessible::queryAccessibleInterface(window.labWarning)->text(QAccessible::Name);
+    QCOMPARE(hint, window::HintLabel::ShownText(window.labWarning->text()));
+    QVERIFY2(hint.contains(QStringLiteral("[关键字选择经验]")), qPrintable(hint));
+
+    // The slider's value is the lowest seller level, 0 to 20.
+    support::WritePicture(dir_->path() / "img" / "7.jpg", QSize(60, 18));
+    QTest::mouseClick(window.cbHighSearch, Qt::LeftButton);
+    window.tbSellerCredit->setValue(7);
+    QAccessibleValueInterface* level =
+        QAccessible::queryAccessibleInterface(window.tbSellerCredit)->valueInterface();
+    QVERIFY(level != nullptr);
+    QCOMPARE(level->currentValue().toInt(), 7);
+    QCOMPARE(level->minimumValue().toInt(), 0);
+    QCOMPARE(level->maximumValue().toInt(), 20);
+}
+
+void SearchWindowTest::tabVisitsEachControlOnceInReadingOrder() {
+    window::TLumiskSearch& window = *window_;
+    // The window gives the first control the focus on its own, and the placeholder stays.
+    QCOMPARE(FocusedControl(), window.editCommendCount);
+    QCOMPARE(window.editKey->text(), QStringLiteral("{请输入关键字组合}"));
+
+    const QList<QWidget*> basic = {window.labHelp,         window.editKey,     window.btnSearch,
+                                   window.cbHighSearch,    window.RzURLLabel1, window.btnClose,
+                                   window.editCommendCount};
+    QList<QWidget*> round;
+    for (qsizetype i = 0; i < basic.size(); ++i) {
+        round.push_back(Tab());
+    }
+    QCOMPARE(round, basic);
+
+    // With the group switched on by Space, its controls follow the check box, the lowest price
+    // before the highest.
+    while (FocusedControl() != window.cbHighSearch) {
+        Tab();
+    }
+    QTest::keyClick(window.cbHighSearch, Qt::Key_Space);
+    QVERIFY(window.rgbHighSearch->isEnabled());
+    QCOMPARE(FocusedControl(), window.editStartPrice);
+    const QList<QWidget*> advanced = {
+        window.editEndPrice, window.tbSellerCredit,   window.cbAllwaysSearch, window.RzURLLabel1,
+        window.btnClose,     window.editCommendCount, window.labHelp,         window.editKey,
+        window.btnSearch,    window.cbHighSearch,     window.editStartPrice};
+    round.clear();
+    for (qsizetype i = 0; i < advanced.size(); ++i) {
+        round.push_back(Tab());
+    }
+    QCOMPARE(round, advanced);
+}
+
+void SearchWindowTest::searchStartsAndStopsByKeyboardAlone() {
+    window::TLumiskSearch& window = *window_;
+    while (FocusedControl() != window.editKey) {
+        Tab();
+    }
+    QCOMPARE(window.editKey->text(), QString());
+    QTest::keyClicks(window.editKey, QStringLiteral("cup"));
+    QCOMPARE(Tab(), window.btnSearch);
+    QTest::keyClick(window.btnSearch, Qt::Key_Space);
+    QCOMPARE(recorder_.starts.size(), size_t{1});
+    QCOMPARE(recorder_.starts[0].keyword, std::string("cup"));
+    QCOMPARE(PanelOnShow(window), window.panSearching);
+    // The focus moves on with the panel, to its button.
+    QCOMPARE(FocusedControl(), window.btnStop);
+    QCOMPARE(Tab(), window.RzURLLabel1);
+    QCOMPARE(Tab(), window.btnClose);
+    QCOMPARE(Tab(), window.btnStop);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(recorder_.starts[0].stop.stop_requested());
+    QCOMPARE(PanelOnShow(window), window.panSearch);
+    QVERIFY(window.labStopped->isVisible());
+    QCOMPARE(FocusedControl(), window.editKey);
+
+    // Enter in the box starts the next one; Escape stops it wherever the focus is.
+    QTest::keyClick(window.editKey, Qt::Key_Return);
+    QCOMPARE(recorder_.starts.size(), size_t{2});
+    window.RzURLLabel1->setFocus();
+    QTest::keyClick(window.RzURLLabel1, Qt::Key_Escape);
+    QVERIFY(recorder_.starts[1].stop.stop_requested());
+    QCOMPARE(PanelOnShow(window), window.panSearch);
+    QVERIFY(opened_.isEmpty());
+}
+
+void SearchWindowTest::helpPanelIsReadByTabAndLeftByEscape() {
+    window::TLumiskSearch& window = *window_;
+    dir_->Write("Help.html", "<html><body>help</body></html>");
+    while (FocusedControl() != window.labHelp) {
+        Tab();
+    }
+    QTest::keyClick(window.labHelp, Qt::Key_Return);
+    QCOMPARE(PanelOnShow(window), window.panHelp);
+    // The focus went on with the panel, to the page, then the button below it.
+    QCOMPARE(FocusedControl(), window.wbHelp);
+    const QList<QWidget*> round = {window.btnIKnow, window.RzURLLabel1, window.btnClose,
+                                   window.wbHelp};
+    QList<QWidget*> visited;
+    for (qsizetype i = 0; i < round.size(); ++i) {
+        visited.push_back(Tab());
+    }
+    QCOMPARE(visited, round);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(PanelOnShow(window), window.panSearch);
+    QVERIFY(window.editKey->hasFocus());
+
+    // Escape elsewhere changes nothing.
+    QTest::keyClick(window.editKey, Qt::Key_Escape);
+    QCOMPARE(PanelOnShow(window), window.panSearch);
+    QVERIFY(recorder_.starts.empty());
+}
+
+void SearchWindowTest::pictureButtonsAndLinksActOnSpaceAndEnterAndShowTheFocus() {
+    window::PictureButton button(nullptr);
+    button.SetFaces(QStringLiteral(":/window/BtnSearch"));
+    button.resize(button.sizeHint());
+    window::LinkLabel link(nullptr);
+    link.setText(QStringLiteral("关键字选择经验？"));
+    link.adjustSize();
+    QSignalSpy buttonClicks(&button, &QAbstractButton::clicked);
+    QSignalSpy linkClicks(&link, &window::LinkLabel::clicked);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(&button, key);
+        QTest::keyClick(&link, key);
+    }
+    QCOMPARE(buttonClicks.size(), 3);
+    QCOMPARE(linkClicks.size(), 3);
+    QTest::keyClick(&link, Qt::Key_A);
+    QCOMPARE(linkClicks.size(), 3);
+
+    // Tab takes the focus, a click does not; the focus shows.
+    for (QWidget* control : std::initializer_list<QWidget*>{&button, &link}) {
+        QCOMPARE(control->focusPolicy(), Qt::TabFocus);
+        control->show();
+        QVERIFY(QTest::qWaitForWindowExposed(control));
+        const QImage unfocused = control->grab().toImage();
+        control->activateWindow();
+        control->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(control->hasFocus());
+        const QImage focused = control->grab().toImage();
+        QVERIFY2(focused != unfocused, qPrintable(control->metaObject()->className()));
+    }
+}
+
+void SearchWindowTest::controlsActTheSameThroughTheAccessibilityInterface() {
+    window::TLumiskSearch& window = *window_;
+    const auto act = [](QWidget* control, const QString& action) {
+        QAccessibleActionInterface* actions =
+            QAccessible::queryAccessibleInterface(control)->actionInterface();
+        QVERIFY2(actions != nullptr && actions->actionNames().contains(action),
+                 qPrintable(control->objectName()));
+        actions->doAction(action);
+    };
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    const QString press = QAccessibleActionInterface::pressAction();
+
+    // The group follows its check box, toggled by a screen reader, by Space or by a click.
+    act(window.cbHighSearch, toggle);
+    QVERIFY(window.cbHighSearch->isChecked());
+    QVERIFY(window.rgbHighSearch->isEnabled());
+    QTest::keyClick(window.cbHighSearch, Qt::Key_Space);
+    QVERIFY(!window.rgbHighSearch->isEnabled());
+    QTest::mouseClick(window.cbHighSearch, Qt::LeftButton);
+    QVERIFY(window.rgbHighSearch->isEnabled());
+    act(window.cbAllwaysSearch, toggle);
+    window.editStartPrice->setText(QStringLiteral("100"));
+
+    // A link and the buttons are pressed as a click would.
+    act(window.labHelp, press);
+    QCOMPARE(PanelOnShow(window), window.panHelp);
+    act(window.btnIKnow, press);
+    QTRY_COMPARE(PanelOnShow(window), window.panSearch);
+    window.editKey->setText(QStringLiteral("手机"));
+    act(window.btnSearch, press);
+    QTRY_COMPARE(recorder_.starts.size(), size_t{1});
+    QCOMPARE(recorder_.starts[0].force, true);
+    QCOMPARE(recorder_.starts[0].startPrice, std::string("100"));
+    act(window.btnStop, press);
+    QTRY_VERIFY(recorder_.starts[0].stop.stop_requested());
+    act(window.RzURLLabel1, press);
+    QCOMPARE(opened_, QList<QUrl>{QUrl(Text(window::kVendorSite))});
 }
 
 void SearchWindowTest::messageWindowIsReadyButHidden() {
