@@ -3,6 +3,7 @@
 // the path.
 
 #include "base/AsciiCase.h"
+#include "base/Numbers.h"
 #include "base/PageAddress.h"
 #include "common/FuzzCheck.h"
 
@@ -32,19 +33,6 @@ std::string WorkDir(std::string_view raw) {
     return dir;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The path of a file: address with its escapes decoded, or nothing when it names another host.
 std::optional<std::string> FilePath(std::string_view address) {
     std::string_view rest = address.substr(address.find(':') + 1);
@@ -59,9 +47,10 @@ std::optional<std::string> FilePath(std::string_view address) {
     }
     std::string path;
     for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 &&
-            HexValue(rest[i + 2]) >= 0) {
-            path += static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+        if (rest[i] == '%' && i + 2 < rest.size() && base::HexDigitValue(rest[i + 1]) >= 0 &&
+            base::HexDigitValue(rest[i + 2]) >= 0) {
+            path += static_cast<char>(base::HexDigitValue(rest[i + 1]) * 16 +
+                                      base::HexDigitValue(rest[i + 2]));
             i += 2;
         } else {
             path += rest[i];
