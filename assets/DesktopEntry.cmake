@@ -28,15 +28,10 @@ function(qv_desktop_exec_argument out value)
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
-# The prefix as the launcher will see it: absolute, without a trailing slash.
-set(prefix "${CMAKE_INSTALL_PREFIX}")
-cmake_path(ABSOLUTE_PATH prefix NORMALIZE)
-string(REGEX REPLACE "(.)/+$" "\\1" prefix "${prefix}")
-
-set(base "${prefix}")
-if(base STREQUAL "/")
-  set(base "")
-endif()
+# The prefix as the launcher will see it.
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/InstallPrefix.cmake")
+set(prefix "${qv_prefix}")
+set(base "${qv_prefix_base}")
 
 qv_desktop_string(DESKTOP_ICON "${base}/Qorvane.png")
 qv_desktop_string(DESKTOP_PATH "${prefix}")

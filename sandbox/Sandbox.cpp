@@ -194,6 +194,20 @@ struct Sandbox::Impl {
         return httplib::Server::HandlerResponse::Unhandled;
     }
 
+    // Called once an answer has been sent, whoever made it.
+    void Answered(const httplib::Request& req, const httplib::Response& res) {
+        if (const std::optional<Service> service = ServiceOfPath(req.path)) {
+            {
+                std::lock_guard lock(mutex);
+                ++answered[Index(*service)];
+            }
+            answeredMore.notify_all();
+        }
+        if (options.verbose) {
+            std::fprintf(stderr, "%s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
+        }
+    }
+
     std::string Stats() const {
         std::string text = "requests " + std::to_string(total.load()) + "\n";
         for (size_t i = 0; i < kServiceCount; ++i) {
@@ -214,6 +228,8 @@ struct Sandbox::Impl {
     std::condition_variable wake;
     bool stopping = false;
     std::array<Switches, kServiceCount> switches{};
+    mutable std::condition_variable answeredMore;
+    std::array<uint64_t, kServiceCount> answered{};
 
     std::atomic<uint64_t> total{0};
     std::array<std::atomic<uint64_t>, kServiceCount> counts{};
@@ -240,7 +256,12 @@ Sandbox::Impl::Impl(Options o) : options(std::move(o)), catalogue(options.seed, 
     }
     base = "http://127.0.0.1:" + std::to_string(port);
     rest.emplace(catalogue, base);
-    soap.emplace(options.reportLog, options.updateList, base, options.clock);
+    std::optional<ListSigner> signer;
+    if (!options.signKey.empty()) {
+        signer.emplace(options.signKey, options.filesDir, base);
+    }
+    soap.emplace(options.reportLog, options.updateList, base, options.clock, std::move(signer),
+                 options.listSerial);
 
     if (!options.filesDir.empty() && !server.set_mount_point("/files", options.filesDir.string())) {
         throw std::runtime_error("no directory " + options.filesDir.string() +
@@ -275,11 +296,8 @@ Sandbox::Impl::Impl(Options o) : options(std::move(o)), catalogue(options.seed, 
     server.Get(std::string(kStatsPath), [this](const httplib::Request&, httplib::Response& res) {
         res.set_content(Stats(), "text/plain");
     });
-    if (options.verbose) {
-        server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::fprintf(stderr, "%s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
-        });
-    }
+    server.set_logger(
+        [this](const httplib::Request& req, const httplib::Response& res) { Answered(req, res); });
 
     thread = std::thread([this] {
         server.listen_after_bind();
@@ -335,12 +353,23 @@ void Sandbox::SetUpdateList(const std::filesystem::path& updateList) {
     impl_->soap->SetUpdateList(updateList);
 }
 
+void Sandbox::SetListSerial(uint64_t serial) {
+    impl_->soap->SetListSerial(serial);
+}
+
 uint64_t Sandbox::requestCount() const {
     return impl_->total.load();
 }
 
 uint64_t Sandbox::requestCount(Service service) const {
     return impl_->counts[Index(service)].load();
+}
+
+bool Sandbox::AwaitAnswered(Service service, uint64_t count,
+                            std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->answeredMore.wait_for(lock, timeout,
+                                        [&] { return impl_->answered[Index(service)] >= count; });
 }
 
 const Catalogue& Sandbox::catalogue() const {

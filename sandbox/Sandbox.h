@@ -42,6 +42,10 @@ struct Options {
     std::filesystem::path reportLog;   // AddSub reports, one JSON line each (empty: not kept)
     std::filesystem::path updateList;  // what GetUpGradeFileList answers (empty: an empty list)
     std::filesystem::path filesDir;    // served under "/files/" (empty: no downloads)
+    // A PEM file with the Ed25519 private key every update list is signed with, each entry's
+    // sha256 taken from the file served at its URL (empty: lists are served as written).
+    std::filesystem::path signKey;
+    uint64_t listSerial = 1;  // the serial of the signed lists
     base::Clock clock = base::NowLocal;
     bool verbose = false;  // one line per request on stderr
 };
@@ -50,7 +54,8 @@ struct Options {
 // own from construction to destruction. Thread-safe.
 class Sandbox {
   public:
-    // Throws std::runtime_error when the port cannot be had or filesDir does not exist.
+    // Throws std::runtime_error when the port cannot be had, filesDir does not exist or signKey
+    // holds no Ed25519 private key.
     explicit Sandbox(Options options);
     // Stops promptly, also while requests hang or wait out their latency.
     ~Sandbox();
@@ -67,10 +72,16 @@ class Sandbox {
     void SetSwitches(const Switches& switches);  // every service
     Switches switches(Service service) const;
     void SetUpdateList(const std::filesystem::path& updateList);
+    // The serial the lists are signed with from now on.
+    void SetListSerial(uint64_t serial);
 
     // Requests received, the statistics page not counted.
     uint64_t requestCount() const;
     uint64_t requestCount(Service service) const;
+    // Waits up to `timeout` until `count` requests of the service have been answered, each
+    // answer sent and whatever the service keeps of it (a logged report) written; whether they
+    // have. Blocks.
+    bool AwaitAnswered(Service service, uint64_t count, std::chrono::milliseconds timeout) const;
 
     const Catalogue& catalogue() const;
 

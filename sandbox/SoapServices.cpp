@@ -319,15 +319,23 @@ void ReplaceAll(std::string& text, std::string_view what, std::string_view with)
 }  // namespace
 
 SoapServices::SoapServices(std::filesystem::path reportLog, std::filesystem::path updateList,
-                           std::string baseUrl, base::Clock clock)
+                           std::string baseUrl, base::Clock clock, std::optional<ListSigner> signer,
+                           std::uint64_t listSerial)
     : reportLog_(std::move(reportLog)),
       baseUrl_(std::move(baseUrl)),
       clock_(std::move(clock)),
-      updateList_(std::move(updateList)) {}
+      signer_(std::move(signer)),
+      updateList_(std::move(updateList)),
+      listSerial_(listSerial) {}
 
 void SoapServices::SetUpdateList(std::filesystem::path updateList) {
     std::lock_guard lock(mutex_);
     updateList_ = std::move(updateList);
+}
+
+void SoapServices::SetListSerial(std::uint64_t serial) {
+    std::lock_guard lock(mutex_);
+    listSerial_ = serial;
 }
 
 Answer SoapServices::Fault(std::string_view code, std::string_view text) {
@@ -385,9 +393,11 @@ Answer SoapServices::GetUpGradeFileList(const SoapRequest& request) const {
     try {
         Accept(request, kList);
         std::filesystem::path path;
+        std::uint64_t serial = 0;
         {
             std::lock_guard lock(mutex_);
             path = updateList_;
+            serial = listSerial_;
         }
         std::string text;
         if (!path.empty()) {
@@ -399,6 +409,9 @@ Answer SoapServices::GetUpGradeFileList(const SoapRequest& request) const {
             }
             text = ListText({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
             ReplaceAll(text, "{SANDBOX}", baseUrl_);
+            if (signer_) {
+                text = signer_->Sign(text, serial);
+            }
         }
         return {200,
                 std::string(kXmlType),

@@ -2,7 +2,9 @@
 
 #include "base/DateTime.h"
 #include "sandbox/Answer.h"
+#include "sandbox/ListSigner.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -25,13 +27,16 @@ class SoapServices {
     // reportLog: every accepted report is appended to it as one JSON line (empty: not kept).
     // updateList: the file GetUpGradeFileList answers with (empty: an empty list).
     // baseUrl ("http://127.0.0.1:PORT") replaces "{SANDBOX}" in the list.
+    // signer: signs every list served, with the serial set below (none: served as written).
     SoapServices(std::filesystem::path reportLog, std::filesystem::path updateList,
-                 std::string baseUrl, base::Clock clock);
+                 std::string baseUrl, base::Clock clock,
+                 std::optional<ListSigner> signer = std::nullopt, std::uint64_t listSerial = 1);
 
     Answer AddSub(const SoapRequest& request);
     Answer GetUpGradeFileList(const SoapRequest& request) const;
 
     void SetUpdateList(std::filesystem::path updateList);
+    void SetListSerial(std::uint64_t serial);
 
     // A SOAP 1.1 fault with status 500; code is "soap:Client" or "soap:Server".
     static Answer Fault(std::string_view code, std::string_view text);
@@ -40,8 +45,10 @@ class SoapServices {
     std::filesystem::path reportLog_;
     std::string baseUrl_;
     base::Clock clock_;
-    mutable std::mutex mutex_;  // guards updateList_ and the log file
+    std::optional<ListSigner> signer_;
+    mutable std::mutex mutex_;  // guards updateList_, listSerial_ and the log file
     std::filesystem::path updateList_;
+    std::uint64_t listSerial_;
 };
 
 }  // namespace sandbox

@@ -22,13 +22,17 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: qvsandbox [--port N] [--seed N] [--report-log FILE] [--update-list FILE]\n"
-    "                 [--files DIR] [--verbose] [SWITCH...]\n"
+    "                 [--sign-key FILE] [--list-serial N] [--files DIR] [--verbose]\n"
+    "                 [SWITCH...]\n"
     "\n"
     "  --port N           port on 127.0.0.1; 0 (the default) takes any free port\n"
     "  --seed N           seed of the generated catalogue (default 1)\n"
     "  --report-log FILE  append every accepted usage report to FILE as one JSON line\n"
     "  --update-list FILE the update list GetUpGradeFileList answers with; \"{SANDBOX}\" in it\n"
     "                     becomes http://127.0.0.1:PORT\n"
+    "  --sign-key FILE    sign every update list served with the Ed25519 private key in\n"
+    "                     FILE (PEM), each entry's sha256 from the file served at its URL\n"
+    "  --list-serial N    the serial of the signed lists, 1 to 2^63-1 (default 1)\n"
     "  --files DIR        serve the files under DIR at /files/\n"
     "  --verbose          one line per request on stderr\n"
     "\n"
@@ -105,6 +109,10 @@ CommandLine Parse(const std::vector<std::string>& args) {
             line.options.reportLog = value();
         } else if (name == "update-list") {
             line.options.updateList = value();
+        } else if (name == "sign-key") {
+            line.options.signKey = value();
+        } else if (name == "list-serial") {
+            line.options.listSerial = static_cast<uint64_t>(Number(name, value(), 1, LLONG_MAX));
         } else if (name == "files") {
             line.options.filesDir = value();
         } else if (name == "verbose") {

@@ -14,9 +14,10 @@ fuzz_targets() {
   done
 }
 
+# Its tests sign update lists with the sandbox's key, as scripts/test's main build does.
 configure_sanitizer_build() {
   CC=clang CXX=clang++ cmake -S . -B "$1" -G Ninja -DQORVANE_FUZZ=ON -DQORVANE_QT=OFF \
-    -DQORVANE_BENCHMARKS=OFF >/dev/null
+    -DQORVANE_BENCHMARKS=OFF -DQORVANE_UPDATE_KEY=sandbox/keys/test-update.pub >/dev/null
 }
 
 configure_coverage_build() {

@@ -13,11 +13,12 @@
 namespace base {
 namespace {
 
-std::filesystem::path TemporaryName(const std::filesystem::path& target,
+std::filesystem::path TemporaryName(const std::filesystem::path& target, std::string_view suffix,
                                     std::random_device& random) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x%08x.tmp", random(), random());
+    char unique[32];
+    std::snprintf(unique, sizeof unique, ".%08x%08x", random(), random());
     std::filesystem::path name = target;
+    name += unique;
     name += suffix;
     return name;
 }
@@ -25,11 +26,12 @@ std::filesystem::path TemporaryName(const std::filesystem::path& target,
 }  // namespace
 
 AtomicFile::AtomicFile(std::filesystem::path target,
-                       std::optional<std::filesystem::perms> newFileMode)
+                       std::optional<std::filesystem::perms> newFileMode,
+                       std::string_view temporarySuffix)
     : target_(std::move(target)), newFileMode_(newFileMode) {
     std::random_device random;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporary_ = TemporaryName(target_, random);
+        temporary_ = TemporaryName(target_, temporarySuffix, random);
         // 0666 lets the umask decide, as for any new file; Commit adopts the old file's bits
         // or the mode asked for.
         fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -99,6 +101,20 @@ void ReplaceFile(const std::filesystem::path& target, std::string_view bytes) {
     AtomicFile file(target);
     file.Write(bytes);
     file.Commit();
+}
+
+void SyncToDisk(const std::filesystem::path& fileOrDirectory) {
+    const int fd = open(fileOrDirectory.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot open " + fileOrDirectory.string() + " to flush it");
+    }
+    const int error = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    if (error != 0) {
+        throw std::system_error(error, std::generic_category(),
+                                "cannot flush " + fileOrDirectory.string() + " to the disk");
+    }
 }
 
 }  // namespace base

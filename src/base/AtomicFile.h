@@ -15,11 +15,14 @@ namespace base {
 // the object ends.
 class AtomicFile {
   public:
-    // Creates the temporary file in the target's directory. newFileMode: the permission bits
-    // (mode & 0777) of a target that does not exist yet, exactly as given, the umask not
-    // applied. Throws std::system_error naming the target when it cannot.
+    // Creates the temporary file in the target's directory, named the target's name, ".", 16
+    // lowercase hex digits and temporarySuffix, so that a writer whose leftovers must be found
+    // again can give them a suffix of its own. newFileMode: the permission bits (mode & 0777) of
+    // a target that does not exist yet, exactly as given, the umask not applied. Throws
+    // std::system_error naming the target when it cannot.
     explicit AtomicFile(std::filesystem::path target,
-                        std::optional<std::filesystem::perms> newFileMode = std::nullopt);
+                        std::optional<std::filesystem::perms> newFileMode = std::nullopt,
+                        std::string_view temporarySuffix = ".tmp");
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -47,5 +50,10 @@ class AtomicFile {
 // Replaces the file at target with bytes through an AtomicFile. Throws std::system_error
 // naming the target when it cannot be written or replaced.
 void ReplaceFile(const std::filesystem::path& target, std::string_view bytes);
+
+// Flushes a file's data, or a directory's entries (the files renamed into or out of it), to the
+// disk, so that what was done to it survives a power cut. Throws std::system_error naming it
+// when it cannot.
+void SyncToDisk(const std::filesystem::path& fileOrDirectory);
 
 }  // namespace base

@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -66,6 +67,17 @@ int32_t StrToInt(std::string_view text) {
         }
     }
     throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
+}
+
+std::optional<uint64_t> DecimalDigits(std::string_view text) {
+    if (text.empty() || text.size() > 19 || !std::ranges::all_of(text, IsDigit)) {
+        return std::nullopt;
+    }
+    uint64_t value = 0;
+    for (const char c : text) {
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return value;
 }
 
 std::string FormatGeneral(double value) {

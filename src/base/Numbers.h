@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ double StrToFloat(std::string_view text);
 // Reads a 32-bit signed decimal integer; blanks around it are allowed. Anything else, or a
 // value out of range, throws ConvertError.
 int32_t StrToInt(std::string_view text);
+
+// Reads 1 to 19 ASCII digits (leading zeros allowed, so every value fits); std::nullopt for any
+// other text, blanks and signs included.
+std::optional<uint64_t> DecimalDigits(std::string_view text);
 
 // The general number format: the shortest text with at most 15 significant digits, "." as the
 // decimal point, no thousands separators; an exponent ("1E20", "1E-7") only for very large or

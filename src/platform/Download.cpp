@@ -3,11 +3,17 @@
 #include "base/AsciiCase.h"
 #include "base/AtomicFile.h"
 #include "base/Curl.h"
+#include "base/Sha256.h"
 
+#include <algorithm>
 #include <exception>
+#include <system_error>
 
 namespace platform {
 namespace {
+
+constexpr std::string_view kLeftoverSuffix = ".qvpart";
+constexpr size_t kUniqueDigits = 16;
 
 bool IsHttps(std::string_view url) {
     constexpr std::string_view kScheme = "https://";
@@ -20,7 +26,7 @@ Result DownloadToFile(const std::string& url, const std::string& target,
                       const DownloadLimits& limits) {
     const std::string failed = "download of " + url + " to " + target + " failed: ";
     try {
-        base::AtomicFile file{std::filesystem::path(target), limits.newFileMode};
+        base::AtomicFile file{std::filesystem::path(target), limits.newFileMode, kLeftoverSuffix};
         base::CurlEasy curl;
         const bool secure = IsHttps(url);
         curl.Set(CURLOPT_URL, url.c_str());
@@ -35,14 +41,28 @@ Result DownloadToFile(const std::string& url, const std::string& target,
             curl.Set(CURLOPT_CAINFO, limits.caFile.c_str());
         }
         curl.SetTimeouts(limits.timeouts);
+        const std::uint64_t most = limits.exactSize.value_or(limits.maxSize);
+        // An answer that announces more is refused before its body is read.
+        if (most <= static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max())) {
+            curl.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(most));
+        }
 
+        base::Sha256 digest;
+        std::uint64_t received = 0;
         bool refused = false;
+        bool tooLong = false;
         const CURLcode code = curl.Perform([&](std::string_view piece) {
             const long status = curl.ResponseCode();
             if (status < 200 || status > 299) {
                 refused = true;
                 return false;
             }
+            if (piece.size() > most - received) {
+                tooLong = true;
+                return false;
+            }
+            received += piece.size();
+            digest.Update(piece);
             file.Write(piece);
             return true;
         });
@@ -51,6 +71,10 @@ Result DownloadToFile(const std::string& url, const std::string& target,
             return Result::Failure(failed + "the server redirected it away from https (" +
                                    curl.ErrorText(code) + ")");
         }
+        if (tooLong || code == CURLE_FILESIZE_EXCEEDED) {
+            return Result::Failure(failed + "the body is longer than " + std::to_string(most) +
+                                   " bytes");
+        }
         if (code != CURLE_OK && !refused) {
             return Result::Failure(failed + curl.ErrorText(code));
         }
@@ -58,11 +82,63 @@ Result DownloadToFile(const std::string& url, const std::string& target,
             return Result::Failure(failed + "the server answered with HTTP status " +
                                    std::to_string(status));
         }
+        if (limits.exactSize && received != *limits.exactSize) {
+            return Result::Failure(failed + "the body has " + std::to_string(received) +
+                                   " bytes, not " + std::to_string(*limits.exactSize));
+        }
+        if (const std::string sha256 = digest.HexDigest();
+            !limits.sha256.empty() && sha256 != limits.sha256) {
+            return Result::Failure(failed + "its SHA-256 is " + sha256 + ", not " + limits.sha256);
+        }
         file.Commit();
         return Result::Success();
     } catch (const std::exception& e) {
         return Result::Failure(failed + e.what());
     }
+}
+
+bool IsDownloadLeftover(std::string_view fileName) {
+    if (!fileName.ends_with(kLeftoverSuffix)) {
+        return false;
+    }
+    fileName.remove_suffix(kLeftoverSuffix.size());
+    if (fileName.size() < kUniqueDigits + 2) {
+        return false;
+    }
+    const std::string_view digits = fileName.substr(fileName.size() - kUniqueDigits);
+    const auto lowerHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    return std::ranges::all_of(digits, lowerHex) &&
+           fileName[fileName.size() - kUniqueDigits - 1] == '.';
+}
+
+Result RemoveDownloadLeftovers(const std::filesystem::path& dir, bool withFolders) {
+    std::string firstError;
+    const auto consider = [&](const std::filesystem::directory_entry& entry) {
+        std::error_code ec;
+        if (!entry.is_regular_file(ec) || entry.is_symlink(ec) ||
+            !IsDownloadLeftover(entry.path().filename().native())) {
+            return;
+        }
+        if (!std::filesystem::remove(entry.path(), ec) && ec && firstError.empty()) {
+            firstError = "cannot remove " + entry.path().string() + ": " + ec.message();
+        }
+    };
+    std::error_code ec;
+    if (withFolders) {
+        for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            consider(*it);
+        }
+    } else {
+        for (auto it = std::filesystem::directory_iterator(dir, ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+            consider(*it);
+        }
+    }
+    if (ec && ec != std::errc::no_such_file_or_directory && firstError.empty()) {
+        firstError = "cannot look for leftover downloads in " + dir.string() + ": " + ec.message();
+    }
+    return firstError.empty() ? Result::Success() : Result::Failure(firstError);
 }
 
 }  // namespace platform

@@ -10,19 +10,23 @@
 
 namespace platform {
 
-std::filesystem::path UserRuntimeDir() {
-    const char* session = std::getenv("XDG_RUNTIME_DIR");
-    const std::filesystem::path base =
-        session != nullptr && session[0] == '/' ? std::filesystem::path(session) : "/tmp";
-    const uid_t uid = geteuid();
-    const std::filesystem::path dir = base / ("qorvane-" + std::to_string(uid));
+namespace {
 
+std::filesystem::path AbsoluteFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? std::filesystem::path(value)
+                                               : std::filesystem::path();
+}
+
+// Makes dir, or takes it as it is, when it is a directory of this user's that nobody else may
+// enter. Throws std::runtime_error saying why it is not.
+std::filesystem::path PrivateDir(const std::filesystem::path& dir, uid_t uid) {
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         throw std::system_error(errno, std::generic_category(),
                                 "cannot create the runtime directory " + dir.string());
     }
-    // Under /tmp another user may have made the name first; lstat so that a planted symbolic
-    // link is seen as what it is.
+    // Where others may write, another user may have made the name first; lstat so that a planted
+    // symbolic link is seen as what it is.
     struct stat info {};
     if (lstat(dir.c_str(), &info) != 0) {
         throw std::system_error(errno, std::generic_category(),
@@ -34,6 +38,47 @@ std::filesystem::path UserRuntimeDir() {
                                  " (owner only, mode 700); remove it so it can be made afresh");
     }
     return dir;
+}
+
+}  // namespace
+
+RuntimePlaces RuntimePlaces::FromEnvironment() {
+    RuntimePlaces places;
+    places.session = AbsoluteFromEnvironment("XDG_RUNTIME_DIR");
+    places.cache = AbsoluteFromEnvironment("XDG_CACHE_HOME");
+    if (places.cache.empty()) {
+        if (const std::filesystem::path home = AbsoluteFromEnvironment("HOME"); !home.empty()) {
+            places.cache = home / ".cache";
+        }
+    }
+    return places;
+}
+
+std::filesystem::path UserRuntimeDir() {
+    return UserRuntimeDir(RuntimePlaces::FromEnvironment());
+}
+
+std::filesystem::path UserRuntimeDir(const RuntimePlaces& places) {
+    const uid_t uid = geteuid();
+    const std::string name = "qorvane-" + std::to_string(uid);
+    if (!places.session.empty()) {
+        return PrivateDir(places.session / name, uid);
+    }
+    try {
+        return PrivateDir(places.shared / name, uid);
+    } catch (const std::runtime_error& shared) {
+        // Anyone can block a name in the shared place; the cache directory is the user's own.
+        if (places.cache.empty()) {
+            throw;
+        }
+        try {
+            std::error_code ec;
+            std::filesystem::create_directories(places.cache, ec);
+            return PrivateDir(places.cache / name, uid);
+        } catch (const std::runtime_error& cache) {
+            throw std::runtime_error(std::string(shared.what()) + "; " + cache.what());
+        }
+    }
 }
 
 std::string RuntimeFileName(std::string_view text) {

@@ -45,11 +45,20 @@ class SpawnFileActions {
         posix_spawn_file_actions_init(&actions_);
         posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        // The program's complaints reach whoever reads the caller's: the journal under a desktop
+        // session, the terminal it was started from. A caller without a standard error must not
+        // leave descriptor 2 free, or the program's first open file would receive its messages.
+        if (fcntl(STDERR_FILENO, F_GETFD) < 0) {
+            posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        }
         // Descriptors some library opened without close-on-exec stay behind as well.
         posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
     }
     ~SpawnFileActions() { posix_spawn_file_actions_destroy(&actions_); }
+    // The path is copied, so it need not outlive this call.
+    void ChangeDirectory(const std::filesystem::path& dir) {
+        posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str());
+    }
     SpawnFileActions(const SpawnFileActions&) = delete;
     SpawnFileActions& operator=(const SpawnFileActions&) = delete;
     const posix_spawn_file_actions_t* get() const { return &actions_; }
@@ -61,10 +70,17 @@ class SpawnFileActions {
 }  // namespace
 
 Result StartProgram(const std::string& path) {
+    return StartProgramIn(path, {});
+}
+
+Result StartProgramIn(const std::string& path, const std::filesystem::path& workDir) {
     // Everything that allocates is prepared before the fork: in the forked copy of a threaded
     // process a lock another thread held stays locked for good (see the header).
     const SpawnAttributes attributes;
-    const SpawnFileActions fileActions;
+    SpawnFileActions fileActions;
+    if (!workDir.empty()) {
+        fileActions.ChangeDirectory(workDir);
+    }
     std::vector<char> program(path.begin(), path.end());
     program.push_back('\0');
     char* const argv[] = {program.data(), nullptr};

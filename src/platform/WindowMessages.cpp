@@ -60,14 +60,39 @@ bool SendAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// One byte from the peer; std::nullopt when the connection ended.
-std::optional<char> ReceiveByte(int fd) {
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+// One byte from the peer; std::nullopt when the connection ended, or when the deadline passed
+// first, which sets timedOut.
+std::optional<char> ReceiveByte(int fd, const Deadline& deadline, bool& timedOut) {
+    if (deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            *deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 ||
+            WaitReadableOrStop(fd, -1, static_cast<int>(left.count())) != WaitEnd::Readable) {
+            timedOut = true;
+            return std::nullopt;
+        }
+    }
     char byte = 0;
     ssize_t n = 0;
     do {
         n = recv(fd, &byte, 1, 0);
     } while (n < 0 && errno == EINTR);
     return n == 1 ? std::optional<char>(byte) : std::nullopt;
+}
+
+// Bounds connect and send: a listener that stopped taking connections fills its backlog, and
+// connecting to it then waits for room.
+void LimitSending(int fd, std::chrono::milliseconds timeout) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+    const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(timeout - seconds);
+    // A zero timeout would mean none at all.
+    timeval limit{static_cast<time_t>(seconds.count()), static_cast<suseconds_t>(micro.count())};
+    if (limit.tv_sec == 0 && limit.tv_usec == 0) {
+        limit.tv_usec = 1;
+    }
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
 }
 
 }  // namespace
@@ -205,9 +230,15 @@ bool SendWindowMessage(std::string_view className, std::string_view title,
 }
 
 bool SendWindowMessage(std::string_view className, std::string_view title,
-                       const WindowMessage& message, const std::filesystem::path& dir) {
+                       const WindowMessage& message, const std::filesystem::path& dir,
+                       std::optional<std::chrono::milliseconds> timeout) {
+    const Deadline deadline =
+        timeout ? Deadline(std::chrono::steady_clock::now() + *timeout) : std::nullopt;
     const std::filesystem::path path = wire::SocketPath(className, title, dir);
     const UniqueFd fd = NewSocket();
+    if (timeout) {
+        LimitSending(fd.get(), *timeout);
+    }
     const sockaddr_un address = wire::SocketAddress(path);
     // No socket, or one nobody listens on any more (its listener crashed): nothing found.
     if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -220,17 +251,22 @@ bool SendWindowMessage(std::string_view className, std::string_view title,
     if (!SendAll(fd.get(), request.data(), request.size())) {
         return false;
     }
-    if (ReceiveByte(fd.get()) != wire::kAccepted) {
+    bool timedOut = false;
+    if (ReceiveByte(fd.get(), deadline, timedOut) != wire::kAccepted) {
         return false;
     }
     // Accepted: now wait for the handler to return, or for the listener's process to end,
-    // which closes the connection.
-    while (const std::optional<char> byte = ReceiveByte(fd.get())) {
-        if (*byte == wire::kHandled) {
-            break;
+    // which closes the connection. A listener that does neither in time is a window that does
+    // not answer, as good as none.
+    for (;;) {
+        const std::optional<char> byte = ReceiveByte(fd.get(), deadline, timedOut);
+        if (byte == wire::kHandled || (!byte && !timedOut)) {
+            return true;
+        }
+        if (!byte) {
+            return false;
         }
     }
-    return true;
 }
 
 }  // namespace platform

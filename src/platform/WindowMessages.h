@@ -3,9 +3,11 @@
 #include "platform/FileLock.h"
 #include "platform/UniqueFd.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -71,11 +73,14 @@ class WindowMessageListener {
 // delivers the message and waits until the listener has handled it (its handler returned or its
 // process ended). Returns true when a listener took the message; false at once when there is
 // none, when the name is left over from a listener that crashed, when the listener belongs to
-// another user or refused the message. Throws std::runtime_error when the channel cannot be
-// tried at all (no usable runtime directory, no socket).
+// another user or refused the message. With a timeout, a listener that has not handled the
+// message by then (a stopped or hanging process) counts as none: false once the time is up.
+// Throws std::runtime_error when the channel cannot be tried at all (no usable runtime
+// directory, no socket).
 bool SendWindowMessage(std::string_view className, std::string_view title,
                        const WindowMessage& message);
 bool SendWindowMessage(std::string_view className, std::string_view title,
-                       const WindowMessage& message, const std::filesystem::path& dir);
+                       const WindowMessage& message, const std::filesystem::path& dir,
+                       std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 }  // namespace platform

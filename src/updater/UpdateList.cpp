@@ -59,6 +59,8 @@ std::string ReadValue(const xmlNode* entry, size_t position) {
 base::XmlDocument ParseUpdateList(std::string_view bytes, const base::XmlParseOptions& options) {
     try {
         return base::XmlDocument::Parse(bytes, options);
+    } catch (const base::XmlDoctypeError&) {
+        throw UpdateListRefused("it carries a document type declaration");
     } catch (const base::XmlParseError& e) {
         throw UpdateListError(e.reason() + "\r\nLine: " + std::to_string(e.line()) + "\r\n" +
                               FirstCharacters(SourceLine(bytes, e.line()), kShownLineCharacters));
@@ -76,7 +78,7 @@ std::vector<UpdateListEntry> ReadUpdateListEntries(const base::XmlDocument& doc,
     return entries;
 }
 
-std::vector<UpdateListEntry> ReadUpdateListFile(const std::string& path, size_t positions) {
+base::XmlDocument ParseUpdateListFile(const std::string& path) {
     if (std::filesystem::is_directory(path)) {
         throw UpdateListError("Cannot read the update list " + path + ": it is a directory");
     }
@@ -85,7 +87,11 @@ std::vector<UpdateListEntry> ReadUpdateListFile(const std::string& path, size_t 
         throw UpdateListError("Cannot open the update list " + path);
     }
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return ReadUpdateListEntries(ParseUpdateList(bytes), positions);
+    return ParseUpdateList(bytes);
+}
+
+std::vector<UpdateListEntry> ReadUpdateListFile(const std::string& path, size_t positions) {
+    return ReadUpdateListEntries(ParseUpdateListFile(path), positions);
 }
 
 }  // namespace updater

@@ -6,15 +6,9 @@
 
 #include <string>
 
-namespace {
-
-constexpr char kUpGradeLock[] = "Vexmoor_UpGrade";
-
-}  // namespace
-
 int main(int, char* argv[]) {
     // Before any Qt object: a second copy shows and touches nothing. Held until the process ends.
-    const platform::InstanceLock lock(kUpGradeLock);
+    const platform::InstanceLock lock(updater::kUpGradeLock);
     if (lock.state() == platform::InstanceLock::State::HeldByAnother) {
         return 0;
     }

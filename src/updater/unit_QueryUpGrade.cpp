@@ -1,11 +1,15 @@
 #include "updater/unit_QueryUpGrade.h"
 
 #include "base/AtomicFile.h"
+#include "updater/Complain.h"
+#include "updater/SignedList.h"
+#include "updater/UpGradeFiles.h"
 #include "updater/UpdateList.h"
 
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <optional>
 
 namespace updater {
 namespace {
@@ -32,9 +36,20 @@ std::string TrimControlsAndBlanks(const std::string& text) {
 
 }  // namespace
 
+bool IsNewOrChanged(const std::vector<std::string>& oldNames,
+                    const std::vector<std::string>& oldVersions, const std::string& name,
+                    const std::string& version) {
+    const auto old = std::find(oldNames.begin(), oldNames.end(), name);
+    if (old == oldNames.end()) {
+        return true;
+    }
+    return oldVersions[static_cast<size_t>(old - oldNames.begin())] != version;
+}
+
 bool TCheckUpGradeFile::CheckFiles() {
     for (auto* list : {&OldNames, &OldVersions, &NewNames, &NewVersions, &NewURLs, &NewPos3Values,
-                       &NewPos4Values, &UpNames, &UpURLs, &UpPos3Values, &UpPos4Values}) {
+                       &NewPos4Values, &NewSha256Values, &UpNames, &UpURLs, &UpPos3Values,
+                       &UpPos4Values, &UpSha256Values}) {
         list->clear();
     }
     if (OldFileName.empty() || NewFileName.empty()) {
@@ -45,11 +60,12 @@ bool TCheckUpGradeFile::CheckFiles() {
 
     bool anyChanged = false;
     for (size_t i = 0; i < NewNames.size(); ++i) {
-        if (IsChanged(i)) {
+        if (IsNewOrChanged(OldNames, OldVersions, NewNames[i], NewVersions[i])) {
             UpNames.push_back(NewNames[i]);
             UpURLs.push_back(NewURLs[i]);
             UpPos3Values.push_back(NewPos3Values[i]);
             UpPos4Values.push_back(NewPos4Values[i]);
+            UpSha256Values.push_back(NewSha256Values[i]);
             anyChanged = true;
         }
     }
@@ -70,22 +86,17 @@ void TCheckUpGradeFile::ReadNewList() {
     if (!ListFileExists(NewFileName)) {
         return;
     }
-    for (UpdateListEntry& entry : ReadUpdateListFile(NewFileName, kNewListPositions)) {
+    const base::XmlDocument list = ParseUpdateListFile(NewFileName);
+    for (UpdateListEntry& entry : ReadUpdateListEntries(list, kNewListPositions)) {
         NewNames.push_back(std::move(entry[0]));
         NewVersions.push_back(std::move(entry[1]));
         NewURLs.push_back(std::move(entry[2]));
         NewPos3Values.push_back(TrimControlsAndBlanks(entry[3]));
         NewPos4Values.push_back(std::move(entry[4]));
     }
-}
-
-// Only the first installed entry of a name counts; a name the installed list lacks is new.
-bool TCheckUpGradeFile::IsChanged(size_t newIndex) const {
-    const auto old = std::find(OldNames.begin(), OldNames.end(), NewNames[newIndex]);
-    if (old == OldNames.end()) {
-        return true;
+    for (const xmlNode* entry = list.Root()->children; entry != nullptr; entry = entry->next) {
+        NewSha256Values.push_back(Attribute(entry, "sha256").value_or(""));
     }
-    return OldVersions[static_cast<size_t>(old - OldNames.begin())] != NewVersions[newIndex];
 }
 
 TUpGradeQuery::TUpGradeQuery(const std::string& appDir) : Soap(GetQuerySoap(appDir)) {}
@@ -99,15 +110,24 @@ std::string TUpGradeQuery::QueryFileList() {
     }
 }
 
-TRemoteXMLFile::TRemoteXMLFile(const std::string& appDir) : UpGradeQuery(appDir) {}
+TRemoteXMLFile::TRemoteXMLFile(const std::string& appDir) : UpGradeQuery(appDir), appDir_(appDir) {}
 
-bool TRemoteXMLFile::FetchToFile(const std::string& fileName) {
+bool TRemoteXMLFile::FetchToFile(const std::string& fileName, const base::Ed25519PublicKey& key) {
     const std::string text = UpGradeQuery.QueryFileList();
     if (text.empty()) {
         return false;
     }
-    const base::XmlDocument list = ParseUpdateList(text, {.forcedEncoding = "UTF-8"});
-    base::ReplaceFile(fileName, list.ToUtf8());
+    std::optional<base::XmlDocument> list;
+    try {
+        list = ParseUpdateList(text, {.forcedEncoding = "UTF-8", .refuseDoctype = true});
+        CheckUpdateList(*list, InstalledListSerial(appDir_ + kOldListFile), key);
+    } catch (const UpdateListRefused& refused) {
+        // Nobody is to be bothered with a list that only an attacker or a mistake can have made;
+        // the one trace it leaves is for whoever reads the program's messages.
+        Complain(refused.what());
+        return false;
+    }
+    base::ReplaceFile(fileName, list->ToUtf8());
     return true;
 }
 

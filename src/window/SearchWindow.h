@@ -44,6 +44,9 @@ using EngineStarter = std::function<std::jthread(
 struct SearchWindowSeams {
     EngineStarter startEngine = &search::TSearchEngine::Start;
     BrowserHook openInBrowser = &OpenInSystemBrowser;
+    // The directory the updater is started from, with "/" appended; empty: the directory of
+    // this program's own file.
+    std::string programDir{};
 };
 
 // The address the window's link label shows and opens.

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -123,10 +124,17 @@ void TLumiskSearch::RzURLLabel1Click() {
     }
 }
 
+// The updater comes from beside this program's file, never from the work directory: a folder
+// the program happens to be started from must not supply the program it runs.
 void TLumiskSearch::timerUpGradeTimer() {
     timerUpGrade->stop();
-    const platform::Result started =
-        platform::StartProgram(WorkFile(platform::kTessalyFile).toStdString());
+    platform::Result started = platform::Result::Success();
+    try {
+        const std::string dir = seams_.programDir.empty() ? base::GetAppPath() : seams_.programDir;
+        started = platform::StartProgram(dir + platform::kTessalyFile);
+    } catch (const std::exception& e) {
+        started = platform::Result::Failure(e.what());
+    }
     if (!started) {
         std::cerr << "Qorvane: the updater did not start: " << started.error() << std::endl;
     }

@@ -1,5 +1,7 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "base/IniFile.h"
+#include "base/Xml.h"
 #include "support/ChildProcess.h"
 #include "support/ReadFile.h"
 #include "support/ScopedEnv.h"
@@ -38,6 +41,43 @@ std::map<std::string, std::string> DesktopEntry(const fs::path& path) {
         }
     }
     return keys;
+}
+
+struct InstalledList {
+    std::string serial;
+    // Every entry as "name version" when its other three values are empty, else "name ?".
+    std::vector<std::string> entries;
+};
+
+InstalledList ReadInstalledList(const fs::path& file) {
+    const base::XmlDocument list = base::XmlDocument::Parse(support::ReadFile(file));
+    InstalledList read;
+    xmlChar* serial = xmlGetProp(list.Root(), BAD_CAST "serial");
+    read.serial = serial != nullptr ? reinterpret_cast<const char*>(serial) : "(none)";
+    xmlFree(serial);
+    for (const xmlNode* entry = list.Root()->children; entry != nullptr; entry = entry->next) {
+        std::vector<std::string> values;
+        for (const xmlNode* value = entry->children; value != nullptr; value = value->next) {
+            values.push_back(base::ElementValue(value).value_or(""));
+        }
+        const bool rest =
+            values.size() == 5 && values[2].empty() && values[3].empty() && values[4].empty();
+        read.entries.push_back(values.at(0) + " " + (rest ? values.at(1) : "?"));
+    }
+    return read;
+}
+
+// Every file of the installation but those the installed list leaves out, as that list names it.
+std::vector<std::string> ListedFiles(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = entry.path().lexically_relative(dir).string();
+        if (entry.is_regular_file() && name != "Qorvane.desktop" && name != "UpGrade_Old.xml") {
+            names.push_back(name + " " + QV_PROJECT_VERSION);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 struct InstallCase {
@@ -90,6 +130,31 @@ TEST_P(Installation, LaysOutOneDirectoryWithSettingsAndALauncher) {
     EXPECT_EQ(entry.count("Path") ? entry.at("Path") : "", prefix);
     EXPECT_EQ(entry.count("Exec") ? entry.at("Exec") : "", exec);
     EXPECT_EQ(entry.count("Icon") ? entry.at("Icon") : "", prefix + "/Qorvane.png");
+
+    // What the updater compares the vendor's list with: everything installed, at this version.
+    const InstalledList installed = ReadInstalledList(dir / "UpGrade_Old.xml");
+    EXPECT_EQ(installed.serial, "0");
+    EXPECT_EQ(installed.entries, ListedFiles(dir));
+    EXPECT_THAT(installed.entries,
+                testing::IsSupersetOf({std::string("Qorvane ") + QV_PROJECT_VERSION,
+                                       std::string("Tessaly ") + QV_PROJECT_VERSION,
+                                       std::string("img/20.jpg ") + QV_PROJECT_VERSION}));
+}
+
+TEST(Installation, AReinstallKeepsTheSerialOfTheInstalledList) {
+    const support::TempDir tmp;
+    const std::string prefix = (tmp.path() / "qorvane").string();
+    ASSERT_EQ(RunProgram({QV_CMAKE, "--install", QV_BUILD_DIR, "--prefix", prefix}), 0);
+    // As the copier leaves it after installing list 12 (every other entry its own).
+    tmp.Write("qorvane/UpGrade_Old.xml",
+              "<?xml version=\"1.0\"?>\n<UpGrade serial=\"12\" signature=\"c2ln\">"
+              "<File sha256=\"ab\"><N>Qorvane</N><V>9</V><U>u</U><S>1</S><T>t</T></File>"
+              "</UpGrade>");
+    ASSERT_EQ(RunProgram({QV_CMAKE, "--install", QV_BUILD_DIR, "--prefix", prefix}), 0);
+
+    const InstalledList installed = ReadInstalledList(fs::path(prefix) / "UpGrade_Old.xml");
+    EXPECT_EQ(installed.serial, "12");
+    EXPECT_EQ(installed.entries, ListedFiles(prefix));
 }
 
 INSTANTIATE_TEST_SUITE_P(

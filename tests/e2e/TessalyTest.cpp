@@ -2,6 +2,7 @@
 #include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/TestKeys.h"
 #include "support/UpdateListXml.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,12 @@ using support::TempDir;
 // nothing to do; it runs on Qt's offscreen platform with a runtime directory of its own.
 class Tessaly : public testing::Test {
   protected:
+    static sandbox::Options SigningOptions() {
+        sandbox::Options options;
+        options.signKey = support::TestListKeyFile();
+        return options;
+    }
+
     Tessaly() {
         fs::copy_file(TESSALY_PATH, install_.path() / "Tessaly");
         install_.Write("Config.ini", "[UpGrade]\nServer=" + sandbox_.host() + "\n");
@@ -36,7 +43,7 @@ class Tessaly : public testing::Test {
     const TempDir install_;
     const TempDir runtime_;  // the user's runtime directory, holding the single-instance lock
     const TempDir lists_;
-    sandbox::Sandbox sandbox_{{}};
+    sandbox::Sandbox sandbox_{SigningOptions()};
     const support::ScopedEnv platform_{"QT_QPA_PLATFORM", "offscreen"};
     const support::ScopedEnv runtimeDir_{"XDG_RUNTIME_DIR", runtime_.path().c_str()};
     const support::ScopedEnv noProxy_{"no_proxy", "127.0.0.1"};

@@ -1,5 +1,7 @@
 #include "platform/Download.h"
 
+#include "base/Sha256.h"
+
 #include "support/RawHttpServer.h"
 #include "support/TempDir.h"
 #include "support/TestServers.h"
@@ -16,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,15 +46,31 @@ std::optional<std::string> CutOff(const std::string& status) {
            "\r\nConnection: close\r\n\r\n" + kBody.substr(0, kBody.size() / 2);
 }
 
-TEST(DownloadToFile, ReplacesTheTargetOnlyWithACompleteSuccessfulBody) {
+// All of kBody, ended only by the closed connection: nothing says how long it is.
+std::optional<std::string> Unannounced(const std::string&) {
+    return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + kBody;
+}
+
+platform::DownloadLimits Checked(std::optional<std::uint64_t> exactSize, std::uint64_t maxSize,
+                                 std::string sha256 = "") {
+    platform::DownloadLimits limits;
+    limits.exactSize = exactSize;
+    limits.maxSize = maxSize;
+    limits.sha256 = std::move(sha256);
+    return limits;
+}
+
+TEST(DownloadToFile, ReplacesTheTargetOnlyWithACompleteSuccessfulBodyThatPassesItsChecks) {
+    const auto complete = [](const std::string&) { return RawHttpServer::Answer("200 OK", kBody); };
+    const std::uint64_t size = kBody.size();
     const struct {
         const char* what;
         RawHttpServer::Responder answer;
         bool ok;
-        const char* reason;  // part of the error message
+        std::string reason;  // part of the error message
+        platform::DownloadLimits limits;
     } cases[] = {
-        {"complete body", [](const std::string&) { return RawHttpServer::Answer("200 OK", kBody); },
-         true, ""},
+        {"complete body", complete, true, "", {}},
         {"redirect followed",
          [](const std::string& request) -> std::optional<std::string> {
              if (Path(request) == "/file") {
@@ -59,27 +78,55 @@ TEST(DownloadToFile, ReplacesTheTargetOnlyWithACompleteSuccessfulBody) {
              }
              return RawHttpServer::Answer("200 OK", kBody);
          },
-         true, ""},
-        {"cut off halfway", [](const std::string&) { return CutOff("200 OK"); }, false,
-         "bytes remaining"},
+         true,
+         "",
+         {}},
+        {"cut off halfway",
+         [](const std::string&) { return CutOff("200 OK"); },
+         false,
+         "bytes remaining",
+         {}},
         {"not found",
          [](const std::string&) { return RawHttpServer::Answer("404 Not Found", "missing"); },
-         false, "HTTP status 404"},
+         false,
+         "HTTP status 404",
+         {}},
         // The status is judged at the first byte of the body, which is never stored: the
         // transfer ends there, before the body is found to be cut off.
         {"not found, with a body cut off",
-         [](const std::string&) { return CutOff("404 Not Found"); }, false, "HTTP status 404"},
+         [](const std::string&) { return CutOff("404 Not Found"); },
+         false,
+         "HTTP status 404",
+         {}},
         {"redirect nowhere",
-         [](const std::string&) { return RawHttpServer::Answer("302 Found", "moved"); }, false,
-         "HTTP status 302"},
-        {"stalled", [](const std::string&) { return std::nullopt; }, false, "Operation too slow"},
+         [](const std::string&) { return RawHttpServer::Answer("302 Found", "moved"); },
+         false,
+         "HTTP status 302",
+         {}},
+        {"stalled",
+         [](const std::string&) { return std::nullopt; },
+         false,
+         "Operation too slow",
+         {}},
+        {"the listed size and digest", complete, true, "",
+         Checked(size, 1, base::Sha256Hex(kBody))},
+        {"the cap reached exactly", Unannounced, true, "", Checked(std::nullopt, size)},
+        {"another digest", complete, false, "its SHA-256 is " + base::Sha256Hex(kBody) + ", not",
+         Checked(std::nullopt, size, base::Sha256Hex("other"))},
+        {"longer than listed, announced", complete, false, "longer than 99999 bytes",
+         Checked(size - 1, size)},
+        {"longer than listed, as it streams", Unannounced, false, "longer than 99999 bytes",
+         Checked(size - 1, size)},
+        {"shorter than listed", Unannounced, false, "100000 bytes, not 100001",
+         Checked(size + 1, size)},
+        {"past the cap", Unannounced, false, "longer than 10 bytes", Checked(std::nullopt, 10)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const support::TempDir dir;
         dir.Write("Qorvane", "old program");
         const RawHttpServer server(c.answer);
-        platform::DownloadLimits limits;
+        platform::DownloadLimits limits = c.limits;
         limits.timeouts.stall = std::chrono::seconds(1);
 
         const platform::Result result =
@@ -93,6 +140,58 @@ TEST(DownloadToFile, ReplacesTheTargetOnlyWithACompleteSuccessfulBody) {
             EXPECT_NE(result.error().find(c.reason), std::string::npos) << result.error();
         }
     }
+}
+
+TEST(DownloadToFile, LeavesOnlyLeftoversOfItsOwnPatternToBeRemoved) {
+    const support::TempDir dir;
+    // What a download that is killed leaves: its temporary file, seen while the transfer runs.
+    std::set<std::string> duringTransfer;
+    const RawHttpServer server([&](const std::string&) {
+        duringTransfer = Files(dir);
+        return RawHttpServer::Answer("200 OK", "new");
+    });
+    ASSERT_TRUE(platform::DownloadToFile(server.url("/a"), dir.dir() + "Qorvane"));
+    ASSERT_EQ(duringTransfer.size(), 1u);
+    EXPECT_TRUE(platform::IsDownloadLeftover(*duringTransfer.begin())) << *duringTransfer.begin();
+
+    const std::vector<std::string> leftovers = {
+        "Qorvane.0123456789abcdef.qvpart",
+        "资料/热门关键字.txt.fedcba9876543210.qvpart",
+    };
+    const std::vector<std::string> kept = {
+        "RestartSoft.tmp",
+        "UpGrade_New.xml.0123456789abcdef.tmp",  // a list being written, not a download
+        "notes.qvpart",
+        ".0123456789abcdef.qvpart",
+        "a.0123456789ABCDEF.qvpart",
+        "a.0123456789abcde.qvpart",
+        "a.0123456789abcdef.qvpart.txt",
+    };
+    for (const auto& name : leftovers) {
+        dir.Write("$tmpUpGrade/" + name, "part");
+        dir.Write(std::filesystem::path(name).filename().string(), "part");
+    }
+    for (const auto& name : kept) {
+        dir.Write("$tmpUpGrade/" + name, "kept");
+    }
+    // A link or a folder of that name is nothing a download left.
+    std::filesystem::create_symlink(dir.path() / "Qorvane",
+                                    dir.path() / "$tmpUpGrade" / "link.0123456789abcdef.qvpart");
+    std::filesystem::create_directory(dir.path() / "$tmpUpGrade" / "dir.0123456789abcdef.qvpart");
+
+    EXPECT_TRUE(platform::RemoveDownloadLeftovers(dir.path(), /*withFolders=*/false));
+    EXPECT_TRUE(platform::RemoveDownloadLeftovers(dir.path() / "$tmpUpGrade", true));
+    EXPECT_TRUE(platform::RemoveDownloadLeftovers(dir.path() / "missing", true));
+
+    EXPECT_EQ(Files(dir), (std::set<std::string>{"$tmpUpGrade", "Qorvane"}));
+    std::set<std::string> left;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(dir.path() / "$tmpUpGrade")) {
+        left.insert(entry.path().lexically_relative(dir.path() / "$tmpUpGrade").string());
+    }
+    std::set<std::string> expected(kept.begin(), kept.end());
+    expected.insert({"资料", "link.0123456789abcdef.qvpart", "dir.0123456789abcdef.qvpart"});
+    EXPECT_EQ(left, expected);
 }
 
 TEST(DownloadToFile, CreatesANewFileAndKeepsTheModeOfAReplacedOne) {

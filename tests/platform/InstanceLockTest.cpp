@@ -9,7 +9,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <future>
 
 namespace {
 
@@ -57,6 +60,20 @@ TEST(InstanceLock, IsHeldAgainstOtherHoldersInTheSameProcessUntilReleased) {
         EXPECT_EQ(InstanceLock(kName, dir.path()).state(), State::HeldByAnother);
     }
     EXPECT_EQ(InstanceLock(kName, dir.path()).state(), State::Owned);
+}
+
+TEST(InstanceLock, WaitsUpToTheGivenTimeForItsHolderToEnd) {
+    using namespace std::chrono_literals;
+    const support::TempDir dir;
+    ChildProcess holder({kHelper, "hold-lock", dir.path(), kName});
+    ASSERT_EQ(holder.ReadLine(), "owned");
+    EXPECT_EQ(InstanceLock(kName, dir.path(), 100ms).state(), State::HeldByAnother);
+
+    auto waiter = std::async(std::launch::async,
+                             [&dir] { return InstanceLock(kName, dir.path(), 1min).state(); });
+    holder.CloseInput();
+    EXPECT_EQ(holder.Wait(), 0);
+    EXPECT_EQ(waiter.get(), State::Owned);
 }
 
 TEST(InstanceLock, ReportsADirectoryItCannotUseInsteadOfThrowing) {
@@ -107,6 +124,52 @@ TEST_F(UserRuntimeDir, RefusesADirectoryOthersCouldEnterOrALinkPlantedInItsPlace
         const InstanceLock lock(kName);
         EXPECT_EQ(lock.state(), State::Unavailable);
         EXPECT_NE(lock.error().find(Expected().string()), std::string::npos) << lock.error();
+    }
+}
+
+TEST(UserRuntimeDirWithoutASession, FallsBackToTheCacheWhenTheSharedNameIsTaken) {
+    const support::TempDir shared;
+    const support::TempDir elsewhere;
+    const std::string name = "qorvane-" + std::to_string(geteuid());
+    const struct {
+        const char* what;
+        void (*plant)(const std::filesystem::path& at, const std::filesystem::path& elsewhere);
+        bool fallsBack;
+    } cases[] = {
+        {"free", [](const auto&, const auto&) {}, false},
+        {"open directory",
+         [](const auto& at, const auto&) {
+             std::filesystem::create_directory(at);
+             std::filesystem::permissions(at, std::filesystem::perms(0777));
+         },
+         true},
+        {"a file", [](const auto& at, const auto&) { std::ofstream(at) << "x"; }, true},
+        {"symbolic link",
+         [](const auto& at, const auto& to) { std::filesystem::create_directory_symlink(to, at); },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const support::TempDir home;
+        std::filesystem::remove_all(shared.path() / name);
+        c.plant(shared.path() / name, elsewhere.path());
+        // The cache directory need not exist yet.
+        const platform::RuntimePlaces places{
+            .session = {}, .shared = shared.path(), .cache = home.path() / ".cache"};
+
+        const std::filesystem::path dir = platform::UserRuntimeDir(places);
+        EXPECT_EQ(dir, (c.fallsBack ? places.cache : shared.path()) / name);
+        struct stat info {};
+        ASSERT_EQ(lstat(dir.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        EXPECT_EQ(InstanceLock(kName, dir).state(), State::Owned);
+        if (c.fallsBack) {
+            EXPECT_THROW(
+                platform::UserRuntimeDir({.session = {}, .shared = shared.path(), .cache = {}}),
+                std::runtime_error)
+                << "without a cache directory";
+        }
     }
 }
 

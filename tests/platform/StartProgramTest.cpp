@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -60,6 +61,11 @@ class StartedHelper {
     bool reported_ = false;
 };
 
+std::string FdTarget(int fd) {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+}
+
 bool IsRunning(const std::string& pid) {
     return !support::ProcessWatch(std::stoi(pid)).AwaitEnd(std::chrono::milliseconds(0));
 }
@@ -95,10 +101,24 @@ TEST(StartProgram, RunsTheProgramDetachedAndNeverAsTheCallersChild) {
     EXPECT_EQ(facts["pgid"], facts["pid"]);
     EXPECT_EQ(facts["stdin"], "/dev/null");
     EXPECT_EQ(facts["stdout"], "/dev/null");
-    EXPECT_EQ(facts["stderr"], "/dev/null");
+    // What goes wrong in it reaches whoever reads the caller's complaints.
+    EXPECT_EQ(facts["stderr"], FdTarget(STDERR_FILENO));
     EXPECT_EQ(facts["fds"], "3");
     EXPECT_EQ(facts["sigpipe"], "default");
     EXPECT_EQ(facts["usr1"], "open");
+}
+
+TEST(StartProgram, GivesTheProgramNoStandardErrorOfAnotherFileWhenTheCallerHasNone) {
+    const support::TempDir dir;
+    support::ScopedCwd cwd(dir.path());
+    StartedHelper helper(dir);
+    const int saved = dup(STDERR_FILENO);
+    close(STDERR_FILENO);
+    const platform::Result result = platform::StartProgram(kHelper);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(helper.Report()["stderr"], "/dev/null");
 }
 
 TEST(StartProgram, TheStartedProgramOutlivesTheProcessThatStartedIt) {
@@ -111,6 +131,27 @@ TEST(StartProgram, TheStartedProgramOutlivesTheProcessThatStartedIt) {
     auto facts = helper.Report();
     ASSERT_FALSE(facts["pid"].empty());
     EXPECT_TRUE(IsRunning(facts["pid"]));
+}
+
+TEST(StartProgram, RunsTheProgramInTheWorkingDirectoryGivenForIt) {
+    const support::TempDir dir;
+    const support::TempDir work;
+    const std::filesystem::path pipe = dir.path() / "cwd";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string program = dir.dir() + "report-cwd";
+    dir.Write("report-cwd", "#!/bin/sh\npwd >'" + pipe.string() + "'\n");
+    std::filesystem::permissions(program, std::filesystem::perms(0700));
+
+    const platform::Result result = platform::StartProgramIn(program, work.path());
+    ASSERT_TRUE(result) << result.error();
+    std::ifstream report(pipe);
+    std::string cwd;
+    std::getline(report, cwd);
+    EXPECT_EQ(cwd, work.path().string());
+
+    const platform::Result missing = platform::StartProgramIn(program, work.path() / "missing");
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.error().find(program), std::string::npos) << missing.error();
 }
 
 TEST(StartProgram, NoHandlerOfTheCallerRunsInTheIntermediateProcess) {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -87,6 +88,32 @@ TEST(WindowMessages, ANameLeftByAKilledListenerIsNotFoundAndCanBeListenedOnAgain
     EXPECT_TRUE(SendWindowMessage(kMainWindowClass, kMainWindowTitle, kCloseRequest, dir.path()));
     EXPECT_EQ(next.ReadLine(), "handling 2029 0 0");
     EXPECT_EQ(next.Wait(), 0);
+}
+
+TEST(WindowMessages, ASenderWithATimeLimitFindsNothingInAListenerThatDoesNotAnswer) {
+    constexpr auto kLimit = std::chrono::milliseconds(200);
+    {
+        // A stopped process: its socket takes the connection, but nobody reads the request.
+        const support::TempDir dir;
+        ChildProcess stopped({kHelper, "listen", dir.path(), kMainWindowClass, kMainWindowTitle});
+        ASSERT_EQ(stopped.ReadLine(), "listening");
+        stopped.Kill(SIGSTOP);
+        EXPECT_FALSE(SendWindowMessage(kMainWindowClass, kMainWindowTitle, kCloseRequest,
+                                       dir.path(), kLimit));
+        stopped.Kill(SIGKILL);
+        EXPECT_EQ(stopped.Wait(), 128 + SIGKILL);
+    }
+    {
+        // A handler that never returns: the request is taken and never handled.
+        const support::TempDir dir;
+        std::binary_semaphore release(0);
+        const WindowMessageListener hanging(
+            kMainWindowClass, kMainWindowTitle, [&](const WindowMessage&) { release.acquire(); },
+            dir.path());
+        EXPECT_FALSE(SendWindowMessage(kMainWindowClass, kMainWindowTitle, kCloseRequest,
+                                       dir.path(), kLimit));
+        release.release();
+    }
 }
 
 TEST(WindowMessageListener, CallsTheHandlerOnItsOwnThreadAndReleasesTheSenderWhenItReturns) {

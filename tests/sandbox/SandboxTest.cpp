@@ -218,4 +218,14 @@ TEST_F(SwitchesTest, CountsTheRequestsOfEachService) {
     EXPECT_EQ(stats->body, "requests 4\nrest 3\nsearchadd 0\nquery 0\nfiles 0\npic 1\n");
 }
 
+TEST_F(SwitchesTest, AwaitsAnswersRatherThanRequests) {
+    box->SetSwitches(Service::Query, {.hang = true});
+    EXPECT_FALSE(Request(Service::Query, 300ms)) << "an answer came";
+    EXPECT_FALSE(box->AwaitAnswered(Service::Query, 1, 100ms));
+
+    ASSERT_TRUE(Request(Service::SearchAdd));
+    EXPECT_TRUE(box->AwaitAnswered(Service::SearchAdd, 1, 10s));
+    EXPECT_FALSE(box->AwaitAnswered(Service::SearchAdd, 2, 0ms));
+}
+
 }  // namespace

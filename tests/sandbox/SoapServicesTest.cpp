@@ -1,10 +1,15 @@
 #include "base/Encoding.h"
+#include "base/Sha256.h"
 #include "base/Xml.h"
 #include "sandbox/Sandbox.h"
+#include "updater/SignedList.h"
+#include "updater/UpdateList.h"
+
 #include "support/GatewayRequests.h"
 #include "support/ReadFile.h"
 #include "support/SoapAnswers.h"
 #include "support/TempDir.h"
+#include "support/TestKeys.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -191,6 +196,70 @@ TEST_F(SoapServicesTest, ServesTheUpdateListAsCharacters) {
     const auto missing = List();
     EXPECT_EQ(missing.status, 500);
     EXPECT_EQ(missing.Find("faultcode"), "soap:Server");
+}
+
+TEST_F(SoapServicesTest, SignsTheListsItServesWithTheDigestsOfItsFiles) {
+    const std::filesystem::path files = SANDBOX_FILES_DIR;
+    sandbox::Options options;
+    options.filesDir = files;
+    options.signKey = support::TestListKeyFile();
+    options.listSerial = 7;
+    box.emplace(options);
+    const std::string stated = base::Sha256Hex("stated");
+    temp.Write("own.xml",
+               "<UpGrade><File sha256=\"" + stated +
+                   "\"><N>a</N><V>1</V><U>{SANDBOX}/files/Notes.txt</U><S>1</S><T>t</T></File>"
+                   "<File><N>b</N><V>1</V><U>http://elsewhere/Notes.txt</U><S>1</S><T>t</T></File>"
+                   "<File><N>c</N><V>1</V><U>{SANDBOX}/files/none.txt</U><S>1</S><T>t</T></File>"
+                   "<File><N>d</N><V>1</V><U>{SANDBOX}/files/../lists/normal.xml</U><S>1</S>"
+                   "<T>t</T></File></UpGrade>");
+    const std::string none(64, '0');
+    const struct {
+        std::filesystem::path list;
+        std::vector<std::string> sha256;
+    } cases[] = {
+        {SANDBOX_LISTS_DIR "/normal.xml",
+         {base::Sha256Hex(support::ReadFile(files / "Help.html")),
+          base::Sha256Hex(support::ReadFile(files / "Notes.txt"))}},
+        // Signed as the characters the client reads, not the GBK bytes of the file.
+        {SANDBOX_LISTS_DIR "/chinese-gb2312.xml",
+         {base::Sha256Hex(support::ReadFile(files / "说明.txt")),
+          base::Sha256Hex(support::ReadFile(files / "资料" / "热门关键字.txt"))}},
+        // A digest the list states is kept; one for no file of its own is one no file has.
+        {temp.path() / "own.xml", {stated, none, none, none}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        box->SetUpdateList(c.list);
+        const std::string text = List().Find("GetUpGradeFileListResult").value_or("");
+        const base::XmlDocument list = updater::ParseUpdateList(text, {.forcedEncoding = "UTF-8"});
+        EXPECT_NO_THROW(updater::CheckUpdateList(list, 7, support::TestListPublicKey())) << text;
+        EXPECT_EQ(updater::Attribute(list.Root(), "serial"), "7");
+        std::vector<std::string> sha256;
+        for (const xmlNode* entry = list.Root()->children; entry; entry = entry->next) {
+            sha256.push_back(updater::Attribute(entry, "sha256").value_or(""));
+        }
+        EXPECT_EQ(sha256, c.sha256);
+    }
+
+    box->SetListSerial(4294967306);
+    const std::string later = List().Find("GetUpGradeFileListResult").value_or("");
+    EXPECT_NO_THROW(
+        updater::CheckUpdateList(updater::ParseUpdateList(later, {.forcedEncoding = "UTF-8"}),
+                                 4294967306, support::TestListPublicKey()));
+
+    // What cannot be signed is served as written.
+    temp.Write("four-values.xml", "<r><f><n>a</n><v>1</v><u>u</u><s>1</s></f></r>");
+    for (const std::filesystem::path& list :
+         {std::filesystem::path(SANDBOX_LISTS_DIR) / "ill-formed.xml",
+          temp.path() / "four-values.xml"}) {
+        box->SetUpdateList(list);
+        std::string written = support::ReadFile(list);
+        for (size_t at; (at = written.find("{SANDBOX}")) != std::string::npos;) {
+            written.replace(at, 9, box->url(""));
+        }
+        EXPECT_EQ(List().Find("GetUpGradeFileListResult"), written) << list;
+    }
 }
 
 TEST_F(SoapServicesTest, DownloadsTheFilesTheListsName) {

@@ -202,4 +202,23 @@ bool ProcessWatch::AwaitEnd(std::chrono::milliseconds timeout) const {
     return end == platform::WaitEnd::Stopped;
 }
 
+std::list<ProcessWatch> WatchRunning(const std::filesystem::path& program) {
+    namespace fs = std::filesystem;
+    // The kernel names a program file by its resolved path.
+    const fs::path file = fs::canonical(program);
+    std::list<ProcessWatch> watches;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        // Fails for a process that has ended, and for one of another user.
+        if (fs::read_symlink(entry.path() / "exe", ec) == file && !ec) {
+            watches.emplace_back(std::stoi(name));
+        }
+    }
+    return watches;
+}
+
 }  // namespace support

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,5 +82,10 @@ class ProcessWatch {
     pid_t pid_;
     int fd_ = -1;  // -1: the process was gone when the watch began
 };
+
+// Every process that runs the program file `program` (a full path) now, each watched from here
+// on: so a test awaits what other programs started. One that has ended, reaped or not, is not
+// among them.
+std::list<ProcessWatch> WatchRunning(const std::filesystem::path& program);
 
 }  // namespace support

@@ -6,8 +6,10 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <list>
 #include <stdexcept>
 
 namespace {
@@ -41,6 +43,21 @@ TEST(RunToEnd, GivesTheExitCodeAndOutputAndWritesStandardErrorToTheFile) {
     EXPECT_EQ(run.code, 3);
     EXPECT_EQ(run.output, std::filesystem::canonical(dir.path()).string() + "\n");
     EXPECT_EQ(dir.Read("err.txt"), "said\n");
+}
+
+TEST(WatchRunning, FindsTheProcessesOfAProgramFileUntilTheyEnd) {
+    const support::TempDir dir;
+    const std::filesystem::path program = dir.path() / "sleeper";
+    std::filesystem::copy_file("/bin/sleep", program);
+    ChildProcess sleeper({program.string(), "60"});
+    const std::list<support::ProcessWatch> running = support::WatchRunning(program);
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_FALSE(running.front().AwaitEnd(std::chrono::milliseconds(0)));
+
+    sleeper.Kill(SIGKILL);
+    EXPECT_TRUE(running.front().AwaitEnd(std::chrono::seconds(10)));
+    // Ended but not yet reaped counts as ended.
+    EXPECT_TRUE(support::WatchRunning(program).empty());
 }
 
 }  // namespace

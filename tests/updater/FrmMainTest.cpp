@@ -5,6 +5,7 @@
 #include "support/BytesRead.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/TestKeys.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -94,11 +95,13 @@ class FrmMain : public testing::Test {
         settings_.appDir = appDir_.dir();
         settings_.channelDir = channel_.path();
         settings_.startProgram = [](const std::string&) { return platform::Result::Success(); };
+        settings_.trustedKey = &key_;
     }
 
     static sandbox::Options Options() {
         sandbox::Options options;
         options.filesDir = SANDBOX_FILES_DIR;
+        options.signKey = support::TestListKeyFile();
         return options;
     }
 
@@ -108,6 +111,7 @@ class FrmMain : public testing::Test {
     TempDir appDir_;
     TempDir channel_;
     sandbox::Sandbox sandbox_;
+    const base::Ed25519PublicKey key_ = support::TestListPublicKey();
     updater::UpGradeSettings settings_;
 };
 
@@ -127,7 +131,7 @@ TEST_F(FrmMain, AnnouncesTheUpgradeAndFollowsTheDownloadsHidden) {
     const fs::path list = appDir_.path() / "served.xml";
     appDir_.Write("served.xml",
                   "<?xml version=\"1.0\"?><UpGrade><File><Name>Help.html</Name><V>1</V>"
-                  "<U>{SANDBOX}/files/Help.html</U><S>1</S><N>n</N></File></UpGrade>");
+                  "<U>{SANDBOX}/files/Help.html</U><S>-</S><N>n</N></File></UpGrade>");
     sandbox_.SetUpdateList(list);
     const BoxAnswerer boxes;
     const TfrmMain window(settings_);

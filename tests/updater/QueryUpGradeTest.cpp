@@ -1,16 +1,21 @@
 #include "updater/unit_QueryUpGrade.h"
 
+#include "base/Encoding.h"
+#include "base/Sha256.h"
 #include "base/Xml.h"
 #include "updater/Query.h"
+#include "updater/SignedList.h"
 #include "updater/UpdateList.h"
 
 #include "support/RawHttpServer.h"
 #include "support/ScopedEnv.h"
 #include "support/SoapAnswers.h"
 #include "support/TempDir.h"
+#include "support/TestKeys.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -145,10 +150,14 @@ TEST(TCheckUpGradeFile, SelectsNewAndChangedEntries) {
 }
 
 TEST(TCheckUpGradeFile, KeepsEveryEntryOfBothLists) {
-    Check check(List(OldEntry("a", "1") + OldEntry("b", "1")),
-                List(Entry("a", "1", "ua", " 3a ", " 4a ") + Entry("c", "2", "uc", "3c", "4c")));
+    std::string newList =
+        List(Entry("a", "1", "ua", " 3a ", " 4a ") + Entry("c", "2", "uc", "3c", "4c"));
+    newList.replace(newList.rfind("<File>"), 6, "<File sha256=\"5c\">");
+    Check check(List(OldEntry("a", "1") + OldEntry("b", "1")), newList);
     EXPECT_TRUE(check.check.CheckFiles());
     const TCheckUpGradeFile& c = check.check;
+    EXPECT_EQ(c.NewSha256Values, (std::vector<std::string>{"", "5c"}));
+    EXPECT_EQ(c.UpSha256Values, (std::vector<std::string>{"5c"}));
     EXPECT_EQ(c.OldNames, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(c.OldVersions, (std::vector<std::string>{"1", "1"}));
     EXPECT_EQ(c.NewNames, (std::vector<std::string>{"a", "c"}));
@@ -241,6 +250,19 @@ std::string Envelope(const std::string& responseContent,
                                    declaration);
 }
 
+// The list text with its empty signature="" filled in by the test key, signed over the
+// characters as the updater reads an answer; every other byte stays as written.
+std::string WithTestSignature(std::string list) {
+    base::XmlDocument doc = updater::ParseUpdateList(list, {.forcedEncoding = "UTF-8"});
+    updater::SignUpdateList(doc, support::TestListKey());
+    const std::string placeholder = "signature=\"\"";
+    list.replace(list.find(placeholder), placeholder.size(),
+                 "signature=\"" + *updater::Attribute(doc.Root(), "signature") + "\"");
+    return list;
+}
+
+const std::string kSha256 = base::Sha256Hex("the file");
+
 // The service's usual answer: the list document as the text of the result element.
 std::string ListAnswer(const std::string& list) {
     return RawHttpServer::Answer("200 OK",
@@ -249,13 +271,22 @@ std::string ListAnswer(const std::string& list) {
                                  "Content-Type: text/xml; charset=utf-8\r\n");
 }
 
-const std::string kList =
-    "<?xml version=\"1.0\"?>\n<UpGrade>\n"
-    "  <File><Name>Qorvane</Name><Version>1.2</Version><URL>http://h/Qorvane</URL>"
-    "<A> 3 </A><B> 4 </B></File>\n"
-    "  <File><Name>img/0.jpg</Name><Version>1</Version><URL>http://h/0.jpg?a=1&amp;b=2</URL>"
-    "<A><![CDATA[<x>]]></A><B>b</B></File>\n"
-    "</UpGrade>\n";
+// A list as the vendor serves it, on serial 10.
+std::string SignedList(const std::string& serial = "10") {
+    return WithTestSignature(
+        "<?xml version=\"1.0\"?>\n<UpGrade serial=\"" + serial +
+        "\" signature=\"\">\n"
+        "  <File sha256=\"" +
+        kSha256 +
+        "\"><Name>Qorvane</Name><Version>1.2</Version>"
+        "<URL>http://h/Qorvane</URL><A> 3 </A><B> 4 </B></File>\n"
+        "  <File sha256=\"" +
+        kSha256 +
+        "\"><Name>img/0.jpg</Name><Version>1</Version>"
+        "<URL>http://h/0.jpg?a=1&amp;b=2</URL><A><![CDATA[<x>]]></A><B>b</B></File>\n"
+        "</UpGrade>\n");
+}
+const std::string kList = SignedList();
 
 const std::vector<updater::UpdateListEntry> kListEntries = {
     {"Qorvane", "1.2", "http://h/Qorvane", " 3 ", " 4 "},
@@ -283,7 +314,7 @@ TEST_F(UpdateListService, AsksForTheListAndKeepsIt) {
     Serve(ListAnswer(kList));
     dir_.Write("UpGrade_New.xml", "earlier");
     TRemoteXMLFile remote(dir_.dir());
-    ASSERT_TRUE(remote.FetchToFile(Target()));
+    ASSERT_TRUE(remote.FetchToFile(Target(), support::TestListPublicKey()));
 
     ASSERT_EQ(server_->requests().size(), 1u);
     const std::string request = server_->requests()[0];
@@ -305,6 +336,57 @@ TEST_F(UpdateListService, AsksForTheListAndKeepsIt) {
     EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << saved;
     EXPECT_EQ(updater::ReadUpdateListFile(Target(), 5), kListEntries);
     EXPECT_EQ(updater::ReadUpdateListEntries(updater::ParseUpdateList(kList), 5), kListEntries);
+    // The signature stays with the list, for the copier to check again.
+    EXPECT_NO_THROW(updater::CheckUpdateList(updater::ParseUpdateListFile(Target()), 10,
+                                             support::TestListPublicKey()));
+}
+
+TEST_F(UpdateListService, RefusesAListItCannotTrustSayingWhyAndTouchingNothing) {
+    const std::string otherKey = support::NewKeyPair().publicPem;
+    std::string dtd = kList;
+    dtd.insert(dtd.find("<UpGrade"), "<!DOCTYPE UpGrade [<!ENTITY v \"1.2\">]>\n");
+    std::string unsigned_ = kList;
+    unsigned_.erase(unsigned_.find(" signature="),
+                    unsigned_.find("\">\n") + 1 - unsigned_.find(" signature="));
+    const struct {
+        const char* what;
+        std::string list;
+        std::string installedSerial;  // empty: no installed list
+        std::string key;              // empty: the test key
+        std::string reason;
+    } cases[] = {
+        {"no signature", unsigned_, "", "", "it is not signed"},
+        {"another key", kList, "", otherKey, "does not verify with the trusted key"},
+        {"a document type declaration", dtd, "", "", "document type declaration"},
+        {"serial 9 against 10", SignedList("9"), "10", "", "lower than the installed 10"},
+        {"serials above 2^32", SignedList("4294967305"), "4294967306", "",
+         "lower than the installed 4294967306"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Serve(ListAnswer(c.list));
+        dir_.Write("UpGrade_New.xml", "earlier");
+        if (!c.installedSerial.empty()) {
+            dir_.Write("UpGrade_Old.xml", "<UpGrade serial=\"" + c.installedSerial + "\"/>");
+        }
+        const auto key =
+            c.key.empty() ? support::TestListPublicKey() : base::Ed25519PublicKey::FromPem(c.key);
+
+        testing::internal::CaptureStderr();
+        const bool fetched = TRemoteXMLFile(dir_.dir()).FetchToFile(Target(), key);
+        const std::string said = testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(fetched);
+        EXPECT_EQ(dir_.Read("UpGrade_New.xml"), "earlier");
+        EXPECT_TRUE(said.starts_with("Tessaly: update list refused: ")) << said;
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        std::filesystem::remove(dir_.path() / "UpGrade_Old.xml");
+    }
+    // The same list is taken against an installed list of its own serial.
+    dir_.Write("UpGrade_Old.xml", "<UpGrade serial=\"10\"/>");
+    Serve(ListAnswer(kList));
+    EXPECT_TRUE(TRemoteXMLFile(dir_.dir()).FetchToFile(Target(), support::TestListPublicKey()));
 }
 
 TEST_F(UpdateListService, AnswersEveryFailureWithAnEmptyText) {
@@ -399,29 +481,31 @@ TEST_F(UpdateListService, RaisesTheParseErrorOfAListOfBlanksOnly) {
 }
 
 TEST_F(UpdateListService, ReadsChineseNamesWhateverTheListDeclares) {
-    const std::string entries =
-        "<r><f><n>帮助/说明.html</n><v>1</v><u>http://h/说明</u><a>甲</a><b>乙</b></f></r>";
+    const std::string entries = "<r serial=\"1\" signature=\"\"><f sha256=\"" + kSha256 +
+                                "\"><n>帮助/说明.html</n><v>1</v><u>http://h/说明</u><a>甲</a>"
+                                "<b>乙</b></f></r>";
     const updater::UpdateListEntry expected = {"帮助/说明.html", "1", "http://h/说明", "甲", "乙"};
+    const std::string gb2312 =
+        WithTestSignature("<?xml version=\"1.0\" encoding=\"GB2312\"?>" + entries);
     const std::string gbkEnvelope = Envelope(  // the same list, on the wire in GBK
-        "<GetUpGradeFileListResult>"
-        "&lt;?xml version=\"1.0\" encoding=\"GB2312\"?&gt;&lt;r&gt;&lt;f&gt;&lt;n&gt;"
-        "\xB0\xEF\xD6\xFA/\xCB\xB5\xC3\xF7.html&lt;/n&gt;&lt;v&gt;1&lt;/v&gt;&lt;u&gt;http://h/"
-        "\xCB\xB5\xC3\xF7&lt;/u&gt;&lt;a&gt;\xBC\xD7&lt;/a&gt;&lt;b&gt;\xD2\xD2&lt;/b&gt;&lt;/f&gt;"
-        "&lt;/r&gt;</GetUpGradeFileListResult>",
+        "<GetUpGradeFileListResult>" + base::Utf8ToGbkWithCharRefs(base::XmlEscape(gb2312)) +
+            "</GetUpGradeFileListResult>",
         "<?xml version=\"1.0\" encoding=\"gb2312\"?>");
+    ASSERT_NE(gbkEnvelope.find("\xB0\xEF\xD6\xFA/\xCB\xB5\xC3\xF7.html"), std::string::npos);
     const struct {
         const char* what;
         std::string answer;
     } cases[] = {
-        {"declared UTF-8", ListAnswer("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + entries)},
-        {"declared GB2312", ListAnswer("<?xml version=\"1.0\" encoding=\"GB2312\"?>" + entries)},
-        {"declaring nothing", ListAnswer(entries)},
+        {"declared UTF-8",
+         ListAnswer(WithTestSignature("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + entries))},
+        {"declared GB2312", ListAnswer(gb2312)},
+        {"declaring nothing", ListAnswer(WithTestSignature(entries))},
         {"sent in GBK", RawHttpServer::Answer("200 OK", gbkEnvelope)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Serve(c.answer);
-        ASSERT_TRUE(TRemoteXMLFile(dir_.dir()).FetchToFile(Target()));
+        ASSERT_TRUE(TRemoteXMLFile(dir_.dir()).FetchToFile(Target(), support::TestListPublicKey()));
         EXPECT_EQ(updater::ReadUpdateListFile(Target(), 5),
                   std::vector<updater::UpdateListEntry>{expected});
     }
@@ -430,7 +514,8 @@ TEST_F(UpdateListService, ReadsChineseNamesWhateverTheListDeclares) {
 TEST_F(UpdateListService, RaisesWhenTheFileCannotBeWritten) {
     Serve(ListAnswer(kList));
     const std::string target = dir_.dir() + "missing/UpGrade_New.xml";
-    EXPECT_THROW(TRemoteXMLFile(dir_.dir()).FetchToFile(target), std::system_error);
+    EXPECT_THROW(TRemoteXMLFile(dir_.dir()).FetchToFile(target, support::TestListPublicKey()),
+                 std::system_error);
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
+#include "base/Ed25519.h"
+#include "base/Sha256.h"
 #include "platform/ProgramFiles.h"
 #include "platform/StartProgram.h"
 #include "platform/WindowMessages.h"
 #include "sandbox/Sandbox.h"
+#include "updater/TrustedKey.h"
 #include "updater/UpGradeRun.h"
 
-#include "support/CopierDone.h"
+#include "support/ChildProcess.h"
 #include "support/ReadFile.h"
 #include "support/RecordingUpGradeWindow.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/TestKeys.h"
 #include "support/UpdateListXml.h"
 
 #include <gmock/gmock.h>
@@ -17,8 +21,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <semaphore>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,11 +66,14 @@ class UpGradePass : public testing::Test {
             started_.push_back(path);
             return platform::Result::Success();
         };
+        settings_.trustedKey = &key_;
     }
 
+    // Signs what it serves as the vendor does, with the key the pass is told to trust.
     static sandbox::Options SandboxOptions() {
         sandbox::Options options;
         options.filesDir = kFiles;
+        options.signKey = support::TestListKeyFile();
         return options;
     }
 
@@ -91,8 +102,28 @@ class UpGradePass : public testing::Test {
     sandbox::Sandbox sandbox_;
     support::RecordingUpGradeWindow window_;
     std::vector<std::string> started_;
+    const base::Ed25519PublicKey key_ = support::TestListPublicKey();
     updater::UpGradeSettings settings_;
 };
+
+// Every file and folder below dir with its content, to tell whether anything changed.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
+        files[entry.path().lexically_relative(dir).string()] =
+            entry.is_regular_file() ? ReadFile(entry.path()) : "(folder)";
+    }
+    return files;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 TEST_F(UpGradePass, NoListEndsSilentlyAndKeepsAnEarlierOne) {
     app_.Write("UpGrade_New.xml", "earlier");
@@ -101,6 +132,32 @@ TEST_F(UpGradePass, NoListEndsSilentlyAndKeepsAnEarlierOne) {
     EXPECT_THAT(started_, ElementsAre());
     EXPECT_EQ(app_.Read("UpGrade_New.xml"), "earlier");
     EXPECT_FALSE(fs::exists(app_.path() / "$tmpUpGrade"));
+}
+
+TEST_F(UpGradePass, ARefusedListChangesNothingButTheLeftoversOfAKilledPass) {
+    app_.Write("Qorvane.0123456789abcdef.qvpart", "cut off");
+    app_.Write("$tmpUpGrade/资料/关键字.txt.fedcba9876543210.qvpart", "cut off");
+    app_.Write("$tmpUpGrade/Help.html", "fetched before");
+    app_.Write("RestartSoft.tmp", "");
+    app_.Write("UpGrade_New.xml", "earlier");
+    Install({{"Help.html", "1.01"}});
+    std::map<std::string, std::string> expected = Snapshot(app_.path());
+    expected.erase("Qorvane.0123456789abcdef.qvpart");
+    expected.erase("$tmpUpGrade/资料/关键字.txt.fedcba9876543210.qvpart");
+    ServeList({{"Help.html", "1.02"}});
+    const base::Ed25519PublicKey otherKey =
+        base::Ed25519PublicKey::FromPem(support::NewKeyPair().publicPem);
+    settings_.trustedKey = &otherKey;
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(), UpGradeEnd::NoList);
+    const std::vector<std::string> said = Lines(testing::internal::GetCapturedStderr());
+
+    EXPECT_THAT(window_.calls, ElementsAre());
+    EXPECT_THAT(started_, ElementsAre());
+    EXPECT_EQ(Downloads(), 0u);
+    EXPECT_EQ(Snapshot(app_.path()), expected);
+    EXPECT_THAT(said, ElementsAre(testing::StartsWith("Tessaly: update list refused: ")));
 }
 
 TEST_F(UpGradePass, NothingNewEndsWithoutABoxAndDeletesTheNewList) {
@@ -147,28 +204,46 @@ TEST_F(UpGradePass, OnlyNewAndChangedFilesAreFetched) {
     EXPECT_EQ(ReadFile(Downloaded("Notes.txt")), Served("Notes.txt"));
 }
 
-TEST_F(UpGradePass, AListedCopierLandsInTheProgramDirectoryExecutableAndIsStarted) {
+// The real copier, served like any file: the one that runs is the one the list names, and it
+// finds what the pass fetched in place.
+TEST_F(UpGradePass, AListedCopierLandsInTheProgramDirectoryAndRunsWithTheFetchedFiles) {
+    // The copier checks the fetched list against the key built into it.
+    if (!support::TrustsTestListKey(updater::TrustedUpdateKey())) {
+        GTEST_SKIP() << support::kTestKeyNotTrusted;
+    }
+    const TempDir served;
+    fs::copy_file(BRANNICK_PATH, served.path() / "Brannick");
+    served.Write("Help.html", Served("Help.html"));
+    served.Write("list.xml", support::UpdateListXml({{"Brannick", "2"}, {"Help.html", "1.02"}}));
+    sandbox::Options options = SandboxOptions();
+    options.filesDir = served.path();
+    options.updateList = served.path() / "list.xml";
+    const sandbox::Sandbox vendor(options);
+    app_.Write("Config.ini", "[UpGrade]\nServer=" + vendor.host() + "\n");
+    // The copier takes the updater's lock in the user's runtime directory.
+    const TempDir runtime;
+    const support::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path().c_str());
     settings_.startProgram = platform::StartProgram;
-    ServeList({
-        {"Brannick", "2", "{SANDBOX}/files/Brannick"},
-        {"Help.html", "1.02", "{SANDBOX}/files/Help.html"},
-    });
-    const support::CopierDone done(app_.path());
-    EXPECT_EQ(Run(), UpGradeEnd::HandedOver);
-    ASSERT_TRUE(done.Await(std::chrono::seconds(30))) << "the copier did not run";
 
-    EXPECT_EQ(ReadFile(AppFile("Brannick")), Served("Brannick"));
+    EXPECT_EQ(Run(), UpGradeEnd::HandedOver);
+    for (const support::ProcessWatch& copier : support::WatchRunning(AppFile("Brannick"))) {
+        ASSERT_TRUE(copier.AwaitEnd(std::chrono::seconds(60))) << "the copier still runs";
+    }
+
+    EXPECT_EQ(ReadFile(AppFile("Brannick")), ReadFile(BRANNICK_PATH));
     EXPECT_EQ(Mode(AppFile("Brannick")), 0755u);
-    EXPECT_FALSE(fs::exists(Downloaded("Brannick")));
-    EXPECT_EQ(app_.Read("Brannick.log"), "ran\n$tmpUpGrade/Help.html\n");
+    EXPECT_EQ(ReadFile(AppFile("Help.html")), Served("Help.html"));
+    EXPECT_THAT(app_.Read("UpGrade.log"),
+                HasSubstr("; installed: \"Brannick\", \"Help.html\"; skipped: none; installed\n"));
+    EXPECT_FALSE(fs::exists(app_.path() / "$tmpUpGrade"));
 }
 
 TEST_F(UpGradePass, AReplacedCopierKeepsItsPermissions) {
     app_.Write("Brannick", "#!/bin/sh\n");
     fs::permissions(AppFile("Brannick"), fs::perms(0700));
-    ServeList({{"Brannick", "2", "{SANDBOX}/files/Brannick"}});
+    ServeList({{"Brannick", "2", "{SANDBOX}/files/Notes.txt"}});
     EXPECT_EQ(Run(), UpGradeEnd::HandedOver);
-    EXPECT_EQ(ReadFile(AppFile("Brannick")), Served("Brannick"));
+    EXPECT_EQ(ReadFile(AppFile("Brannick")), Served("Notes.txt"));
     EXPECT_EQ(Mode(AppFile("Brannick")), 0700u);
     EXPECT_THAT(started_, ElementsAre(Copier()));
 }
@@ -184,13 +259,18 @@ TEST_F(UpGradePass, TheMainProgramIsClosedBeforeItsFileIsFetched) {
         std::string name;
         bool listener;
         bool channelUsable;
+        bool answers;
+        size_t messages;
         bool closes;
     } cases[] = {
-        {"listened for", "Qorvane", true, true, true},
-        {"not running", "Qorvane", false, true, false},
-        {"no usable channel", "Qorvane", true, false, false},
-        {"a name differing in case", "qorvane", true, true, false},
+        {"listened for", "Qorvane", true, true, true, 1, true},
+        {"not running", "Qorvane", false, true, true, 0, false},
+        {"no usable channel", "Qorvane", true, false, true, 0, false},
+        {"a name differing in case", "qorvane", true, true, true, 0, false},
+        // A frozen program: the request is taken and never handled.
+        {"a window that does not answer", "Qorvane", true, true, false, 1, false},
     };
+    settings_.closeRequestLimit = std::chrono::milliseconds(200);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir app;
@@ -204,6 +284,7 @@ TEST_F(UpGradePass, TheMainProgramIsClosedBeforeItsFileIsFetched) {
 
         // Read only once the listener has stopped.
         std::vector<Received> received;
+        std::binary_semaphore answer(0);
         std::optional<platform::WindowMessageListener> listener;
         if (c.listener) {
             listener.emplace(
@@ -212,6 +293,9 @@ TEST_F(UpGradePass, TheMainProgramIsClosedBeforeItsFileIsFetched) {
                     std::error_code ec;
                     const auto markerSize = fs::file_size(app.path() / "RestartSoft.tmp", ec);
                     received.push_back({message, fs::exists(downloaded), !ec && markerSize == 0});
+                    if (!c.answers) {
+                        answer.acquire();
+                    }
                 },
                 channel.path());
         }
@@ -221,11 +305,12 @@ TEST_F(UpGradePass, TheMainProgramIsClosedBeforeItsFileIsFetched) {
             c.channelUsable ? channel.path() : channel.path() / std::string(120, 'x');
         support::RecordingUpGradeWindow window;
         EXPECT_EQ(updater::RunUpGrade(window, settings_), UpGradeEnd::HandedOver);
+        answer.release();
         listener.reset();
 
         EXPECT_EQ(ReadFile(downloaded), Served("Notes.txt"));
+        ASSERT_EQ(received.size(), c.messages);
         if (c.closes) {
-            ASSERT_EQ(received.size(), 1u);
             EXPECT_EQ(received[0].message.msg, 2029u);
             EXPECT_EQ(received[0].message.wParam, 0);
             EXPECT_EQ(received[0].message.lParam, 0);
@@ -233,7 +318,6 @@ TEST_F(UpGradePass, TheMainProgramIsClosedBeforeItsFileIsFetched) {
             EXPECT_FALSE(received[0].markerThere) << "marker made before the main program ended";
             EXPECT_EQ(fs::file_size(app.path() / "RestartSoft.tmp"), 0u);
         } else {
-            EXPECT_TRUE(received.empty());
             EXPECT_FALSE(fs::exists(app.path() / "RestartSoft.tmp"));
         }
     }
@@ -258,21 +342,49 @@ TEST_F(UpGradePass, HostileNamesArePassedOverLikeFailedDownloads) {
     EXPECT_THAT(started_, ElementsAre(Copier()));
 }
 
-TEST_F(UpGradePass, AFailedDownloadKeepsTheOldFileAndStopsNothing) {
+TEST_F(UpGradePass, AFailedDownloadKeepsTheOldFileLeavesNothingAndStopsNothing) {
     app_.Write("$tmpUpGrade/Missing.txt", "old");
+    app_.Write("$tmpUpGrade/Tampered.txt", "old");
+    const std::string help = Served("Help.html");
     ServeList({
         {"Missing.txt", "2", "{SANDBOX}/files/no-such-file.txt"},
         {"Refused.txt", "2", "http://127.0.0.1:1/Refused.txt"},
-        {"Help.html", "1.02", "{SANDBOX}/files/Help.html"},
+        {"Tampered.txt", "2", "{SANDBOX}/files/Notes.txt", "any", base::Sha256Hex("other")},
+        {"Longer.txt", "2", "{SANDBOX}/files/Help.html", std::to_string(help.size() - 1)},
+        {"Shorter.txt", "2", "{SANDBOX}/files/Help.html", std::to_string(help.size() + 1)},
+        {"Help.html", "1.02", "{SANDBOX}/files/Help.html", " " + std::to_string(help.size())},
     });
+    testing::internal::CaptureStderr();
     EXPECT_EQ(Run(), UpGradeEnd::HandedOver);
+    const std::string said = testing::internal::GetCapturedStderr();
+
     EXPECT_EQ(ReadFile(Downloaded("Missing.txt")), "old");
-    EXPECT_EQ(ReadFile(Downloaded("Help.html")), Served("Help.html"));
+    EXPECT_EQ(ReadFile(Downloaded("Tampered.txt")), "old");
+    EXPECT_EQ(ReadFile(Downloaded("Help.html")), help);
     std::vector<std::string> left;
     for (const fs::directory_entry& entry : fs::directory_iterator(app_.path() / "$tmpUpGrade")) {
         left.push_back(entry.path().filename().string());
     }
-    EXPECT_THAT(left, testing::UnorderedElementsAre("Help.html", "Missing.txt"));
+    EXPECT_THAT(left, testing::UnorderedElementsAre("Help.html", "Missing.txt", "Tampered.txt"));
+    EXPECT_THAT(started_, ElementsAre(Copier()));
+    // Each failure is told where the program's starter reads it.
+    const std::vector<std::string> lines = Lines(said);
+    ASSERT_EQ(lines.size(), 5u) << said;
+    EXPECT_THAT(lines[0], HasSubstr("HTTP status 404"));
+    EXPECT_THAT(lines[2], HasSubstr("its SHA-256 is " + base::Sha256Hex(Served("Notes.txt"))));
+    EXPECT_THAT(lines[3], HasSubstr("longer than " + std::to_string(help.size() - 1) + " bytes"));
+    EXPECT_THAT(lines[4], HasSubstr(std::to_string(help.size()) + " bytes, not"));
+}
+
+TEST_F(UpGradePass, FilesLeftWhenTheTimeForTheDownloadsIsUpArePassedOver) {
+    settings_.passLimit = std::chrono::milliseconds(0);
+    ServeList({{"Help.html", "1.02"}, {"Notes.txt", "1.02"}});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(), UpGradeEnd::HandedOver);
+    const std::vector<std::string> said = Lines(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(Downloads(), 0u);
+    EXPECT_THAT(said, testing::Each(HasSubstr("the time for the downloads is up")));
+    EXPECT_EQ(said.size(), 2u);
     EXPECT_THAT(started_, ElementsAre(Copier()));
 }
 
@@ -315,6 +427,27 @@ TEST_F(UpGradePass, AListThatCannotBeReadEndsInTheErrorBoxAndTheWindow) {
         EXPECT_THAT(started_, ElementsAre());
     }
     EXPECT_EQ(Downloads(), 0u);
+}
+
+TEST(ListedSize, IsOneToNineteenDigits) {
+    const struct {
+        std::string pos3;
+        std::optional<std::uint64_t> size;
+    } cases[] = {
+        {"0", 0},
+        {"251", 251},
+        {"007", 7},
+        {"9999999999999999999", 9999999999999999999u},
+        {"10000000000000000000", std::nullopt},
+        {"", std::nullopt},
+        {"any", std::nullopt},
+        {"-1", std::nullopt},
+        {"1e3", std::nullopt},
+        {"２５１", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(updater::ListedSize(c.pos3), c.size) << c.pos3;
+    }
 }
 
 TEST(ErrorBoxText, AddsAFullStopAfterALastCharacterAboveIt) {

@@ -85,7 +85,7 @@ class SearchWindowTest : public QObject {
     void numberBoxesShowThousandsSeparators_data();
     void numberBoxesShowThousandsSeparators();
     void linkLabelOpensTheSiteAndTurnsPurpleWhenOpened();
-    void upgradeTimerStartsTheUpdaterOnce();
+    void upgradeTimerStartsTheUpdaterOnceFromTheProgramDirectory();
     void controlsHaveNamesAndRolesForScreenReaders();
     void tabVisitsEachControlOnceInReadingOrder();
     void searchStartsAndStopsByKeyboardAlone();
@@ -108,6 +108,8 @@ class SearchWindowTest : public QObject {
     QWidget* Tab();
 
     std::optional<support::TempDir> dir_;
+    // Where the window finds the updater: the program directory, apart from the work directory.
+    std::optional<support::TempDir> programDir_;
     std::optional<support::ScopedCwd> cwd_;
     support::StartRecorder recorder_;
     QList<QUrl> opened_;
@@ -117,6 +119,7 @@ class SearchWindowTest : public QObject {
 
 void SearchWindowTest::init() {
     dir_.emplace();
+    programDir_.emplace();
     cwd_.emplace(dir_->path());
     recorder_.starts.clear();
     opened_.clear();
@@ -129,6 +132,7 @@ void SearchWindowTest::cleanup() {
     window_.reset();
     recorder_.starts.clear();
     cwd_.reset();
+    programDir_.reset();
     dir_.reset();
 }
 
@@ -139,6 +143,7 @@ std::unique_ptr<window::TLumiskSearch> SearchWindowTest::MakeWindow() {
         opened_.push_back(url);
         return browserOpens_;
     };
+    seams.programDir = programDir_->dir();
     return std::make_unique<window::TLumiskSearch>("http://127.0.0.1:9/sip/rest", std::move(seams));
 }
 
@@ -881,15 +886,19 @@ void SearchWindowTest::linkLabelOpensTheSiteAndTurnsPurpleWhenOpened() {
     QVERIFY(visited.red() > visited.green() && visited.blue() > visited.green());
 }
 
-void SearchWindowTest::upgradeTimerStartsTheUpdaterOnce() {
+void SearchWindowTest::upgradeTimerStartsTheUpdaterOnceFromTheProgramDirectory() {
     const std::filesystem::path runs = dir_->path() / "runs";
-    dir_->Write("Tessaly", "#!/bin/sh\necho started >> '" + runs.string() + "'\n");
-    chmod((dir_->path() / "Tessaly").c_str(), 0755);
-    const auto count = [&] {
+    // The work directory holds a program of that name too, which must never run.
+    for (const auto& [dir, who] : {std::pair{&*programDir_, "installed"}, {&*dir_, "stranger"}}) {
+        dir->Write("Tessaly",
+                   "#!/bin/sh\necho " + std::string(who) + " >> '" + runs.string() + "'\n");
+        chmod((dir->path() / "Tessaly").c_str(), 0755);
+    }
+    const auto started = [&] {
         std::ifstream in(runs);
-        int lines = 0;
+        QStringList lines;
         for (std::string line; std::getline(in, line);) {
-            ++lines;
+            lines.push_back(Text(line));
         }
         return lines;
     };
@@ -897,8 +906,8 @@ void SearchWindowTest::upgradeTimerStartsTheUpdaterOnce() {
     window_ = MakeWindow();
     QVERIFY(window_->timerUpGrade->isActive());
     QCOMPARE(window_->timerUpGrade->interval(), 1000);
-    QCOMPARE(count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(count(), 1, 10000);
+    QCOMPARE(started(), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(started(), QStringList{"installed"}, 10000);
     QVERIFY(!window_->timerUpGrade->isActive());
 }
 
