@@ -5,13 +5,11 @@
 
 #include "base/Ed25519.h"
 #include "common/FuzzCheck.h"
+#include "common/ScratchDir.h"
 #include "copier/Install.h"
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,25 +50,6 @@ const std::map<std::string, std::string> kFiles = {
     {"outside.txt", "outside"},
     {"appx/Qorvane", "a neighbour"},
     {"app.txt", "a neighbour's file"},
-};
-
-class ScratchDir {
-  public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "fuzz_journal.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
 };
 
 void Lay(const fs::path& root, std::string_view journal) {
@@ -136,7 +115,7 @@ bool MayChange(const std::string& path, const std::vector<std::string>& named) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const ScratchDir scratch;
+    static const fuzz::ScratchDir scratch("fuzz_journal");
     static const base::Ed25519PublicKey key = base::Ed25519PublicKey::FromPem(kUnusedKeyPem);
     const std::string_view journal(reinterpret_cast<const char*>(data), size);
     const fs::path& root = scratch.path();

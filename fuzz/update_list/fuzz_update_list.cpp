@@ -7,16 +7,14 @@
 #include "base/Ed25519.h"
 #include "base/Xml.h"
 #include "common/FuzzCheck.h"
+#include "common/ScratchDir.h"
 #include "fuzz/TestKeyPem.h"
 #include "updater/SignedList.h"
 #include "updater/UpdateList.h"
 #include "updater/unit_QueryUpGrade.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -36,26 +34,6 @@ const base::Ed25519PublicKey& TestPublicKey() {
     static const base::Ed25519PublicKey key = base::Ed25519PublicKey::FromPem(kTestPublicKeyPem);
     return key;
 }
-
-// A program directory of the run's own, removed when the process ends.
-class ScratchDir {
-  public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "fuzz_update_list.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 // The list as the target was given it, or signed: a list that parses and can be signed gets its
 // signature over its serial and entries as they stand.
@@ -115,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
     }
-    static const ScratchDir scratch;
+    static const fuzz::ScratchDir scratch("fuzz_update_list");
     const bool sign = (data[0] & 1) != 0;
     const uint64_t installed = data[0] >> 1;
     const std::string_view given(reinterpret_cast<const char*>(data + 1), size - 1);
