@@ -35,6 +35,7 @@ set(base "${qv_prefix_base}")
 
 qv_desktop_string(DESKTOP_ICON "${base}/Qorvane.png")
 qv_desktop_string(DESKTOP_PATH "${prefix}")
+set(DESKTOP_PATH_KEY "Path=${DESKTOP_PATH}")
 qv_desktop_exec_argument(DESKTOP_EXEC "${base}/Qorvane")
 
 set(target "$ENV{DESTDIR}${base}/Qorvane.desktop")

@@ -2,11 +2,15 @@
 
 #include "base/Encoding.h"
 #include "base/Xml.h"
+#include "platform/UniqueFd.h"
+#include "sandbox/Front.h"
 #include "sandbox/Pictures.h"
 #include "sandbox/RestGateway.h"
 #include "sandbox/SoapServices.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <array>
@@ -75,6 +79,34 @@ void Write(const Answer& answer, httplib::Response& res) {
     if (!answer.location.empty()) {
         res.set_header("Location", answer.location);
     }
+}
+
+// The sandbox's own port: the front takes every connection to it.
+platform::UniqueFd ListenOn(int port) {
+    platform::UniqueFd listening(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int on = 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    // The backlog is the system's largest: a real gateway takes a client's parallel connects
+    // without dropping any (a dropped connect costs the client a second's retry).
+    if (!listening.valid() ||
+        setsockopt(listening.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        bind(listening.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listening.get(), SOMAXCONN) != 0) {
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    }
+    return listening;
+}
+
+int PortOf(const platform::UniqueFd& listening) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (getsockname(listening.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("cannot tell the port the sandbox listens on");
+    }
+    return ntohs(address.sin_port);
 }
 
 SoapRequest ToSoapRequest(const httplib::Request& req) {
@@ -149,12 +181,10 @@ struct Sandbox::Impl {
     }
 
     // A POST service: the switches, else the service's own answer.
-    void Serve(Service service, httplib::Response& res,
-               const std::function<Answer(const Switches&)>& own) {
+    Answer Serve(Service service, const std::function<Answer(const Switches&)>& own) {
         const Switches on = SwitchesOf(service);
         if (!Pause(on.latency)) {
-            Write(StoppingAnswer(), res);
-            return;
+            return StoppingAnswer();
         }
         std::optional<Answer> answer = Misbehave(service, on);
         if (!answer) {
@@ -163,7 +193,37 @@ struct Sandbox::Impl {
         if (on.notUtf8 && !on.hang) {
             answer->body = BreakUtf8(answer->body);
         }
-        Write(*answer, res);
+        return std::move(*answer);
+    }
+
+    // A gateway request that the front answers: counted and served as httplib's are.
+    Answer ServeRest(const FrontRequest& req) {
+        ++total;
+        ++counts[Index(Service::Rest)];
+        Answer answer = Serve(Service::Rest, [&](const Switches& on) {
+            return rest->Handle(req.Header("Content-Type").value_or(""), req.body,
+                                on.sellerPerItem);
+        });
+        CountAnswered(Service::Rest);
+        if (options.verbose) {
+            std::fprintf(stderr, "%s %s -> %d\n", req.method.c_str(), req.path.c_str(),
+                         answer.status);
+        }
+        return answer;
+    }
+
+    void CountAnswered(Service service) {
+        {
+            std::lock_guard lock(mutex);
+            ++answered[Index(service)];
+        }
+        answeredMore.notify_all();
+    }
+
+    void CountConnection(std::string_view firstPath) {
+        if (const std::optional<Service> service = ServiceOfPath(firstPath)) {
+            ++connections[Index(*service)];
+        }
     }
 
     // Counts every request; applies the switches of GET services here, before httplib serves
@@ -197,11 +257,7 @@ struct Sandbox::Impl {
     // Called once an answer has been sent, whoever made it.
     void Answered(const httplib::Request& req, const httplib::Response& res) {
         if (const std::optional<Service> service = ServiceOfPath(req.path)) {
-            {
-                std::lock_guard lock(mutex);
-                ++answered[Index(*service)];
-            }
-            answeredMore.notify_all();
+            CountAnswered(*service);
         }
         if (options.verbose) {
             std::fprintf(stderr, "%s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
@@ -213,7 +269,7 @@ struct Sandbox::Impl {
         for (size_t i = 0; i < kServiceCount; ++i) {
             text += std::string(kServiceNames[i]) + " " + std::to_string(counts[i].load()) + "\n";
         }
-        return text;
+        return text + "connections " + std::to_string(front->connectionCount()) + "\n";
     }
 
     Options options;
@@ -233,26 +289,30 @@ struct Sandbox::Impl {
 
     std::atomic<uint64_t> total{0};
     std::array<std::atomic<uint64_t>, kServiceCount> counts{};
+    // By the service of a connection's first request.
+    std::array<std::atomic<uint64_t>, kServiceCount> connections{};
     std::atomic<bool> listenEnded{false};
     std::thread thread;
+    std::optional<Front> front;
 };
 
 Sandbox::Impl::Impl(Options o) : options(std::move(o)), catalogue(options.seed, options.clock()) {
     // libxml2 must be set up once before several threads write and parse with it.
     base::RegisterXmlEncodingAliases();
-    socket_t listening = INVALID_SOCKET;
-    server.set_socket_options([&listening](socket_t sock) {
+    platform::UniqueFd listening = ListenOn(options.port);
+    port = PortOf(listening);
+    // httplib serves all but the gateway behind the front, on a port of its own. It listens
+    // with a backlog of 5; the front may hand on more connections at once.
+    socket_t innerListening = INVALID_SOCKET;
+    server.set_socket_options([&innerListening](socket_t sock) {
         httplib::default_socket_options(sock);
-        listening = sock;
+        innerListening = sock;
     });
-    port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
-                             : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+    const int innerPort = server.bind_to_any_port("127.0.0.1");
     // The callback refers to a local of this constructor; no later socket may reach it.
     server.set_socket_options(httplib::default_socket_options);
-    // httplib listens with a backlog of 5; a real gateway takes a client's parallel connects
-    // without dropping any (a dropped connect costs the client a second's retry).
-    if (port <= 0 || ::listen(listening, SOMAXCONN) != 0) {
-        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options.port));
+    if (innerPort <= 0 || ::listen(innerListening, SOMAXCONN) != 0) {
+        throw std::runtime_error("the sandbox cannot listen on a port of 127.0.0.1");
     }
     base = "http://127.0.0.1:" + std::to_string(port);
     rest.emplace(catalogue, base);
@@ -271,18 +331,24 @@ Sandbox::Impl::Impl(Options o) : options(std::move(o)), catalogue(options.seed, 
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         return BeforeRouting(req, res);
     });
+    // Gateway requests in a form the front leaves to httplib (chunked, say) still come here.
     server.Post("/sip/rest", [this](const httplib::Request& req, httplib::Response& res) {
-        Serve(Service::Rest, res, [&](const Switches& on) {
-            return rest->Handle(req.get_header_value("Content-Type"), req.body, on.sellerPerItem);
-        });
+        Write(Serve(Service::Rest,
+                    [&](const Switches& on) {
+                        return rest->Handle(req.get_header_value("Content-Type"), req.body,
+                                            on.sellerPerItem);
+                    }),
+              res);
     });
     server.Post("/searchadd.asmx", [this](const httplib::Request& req, httplib::Response& res) {
-        Serve(Service::SearchAdd, res,
-              [&](const Switches&) { return soap->AddSub(ToSoapRequest(req)); });
+        Write(Serve(Service::SearchAdd,
+                    [&](const Switches&) { return soap->AddSub(ToSoapRequest(req)); }),
+              res);
     });
     server.Post("/Query.asmx", [this](const httplib::Request& req, httplib::Response& res) {
-        Serve(Service::Query, res,
-              [&](const Switches&) { return soap->GetUpGradeFileList(ToSoapRequest(req)); });
+        Write(Serve(Service::Query,
+                    [&](const Switches&) { return soap->GetUpGradeFileList(ToSoapRequest(req)); }),
+              res);
     });
     server.Get(R"(/pic/(\d{1,9})\.svg)",
                [this](const httplib::Request& req, httplib::Response& res) {
@@ -299,6 +365,11 @@ Sandbox::Impl::Impl(Options o) : options(std::move(o)), catalogue(options.seed, 
     server.set_logger(
         [this](const httplib::Request& req, const httplib::Response& res) { Answered(req, res); });
 
+    front.emplace(
+        std::move(listening), innerPort,
+        FrontOptions{options.connectLatency, options.keepAliveIdle, options.keepAliveMost},
+        [this](const FrontRequest& req) { return ServeRest(req); },
+        [this](std::string_view path) { CountConnection(path); });
     thread = std::thread([this] {
         server.listen_after_bind();
         listenEnded = true;
@@ -315,6 +386,7 @@ Sandbox::Impl::~Impl() {
         stopping = true;
     }
     wake.notify_all();
+    front.reset();
     server.stop();
     thread.join();
 }
@@ -370,6 +442,18 @@ bool Sandbox::AwaitAnswered(Service service, uint64_t count,
     std::unique_lock lock(impl_->mutex);
     return impl_->answeredMore.wait_for(lock, timeout,
                                         [&] { return impl_->answered[Index(service)] >= count; });
+}
+
+uint64_t Sandbox::connectionCount() const {
+    return impl_->front->connectionCount();
+}
+
+uint64_t Sandbox::connectionCount(Service service) const {
+    return impl_->connections[Index(service)].load();
+}
+
+uint64_t Sandbox::cookieRequestCount() const {
+    return impl_->front->cookieRequestCount();
 }
 
 const Catalogue& Sandbox::catalogue() const {

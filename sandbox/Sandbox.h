@@ -48,6 +48,12 @@ struct Options {
     uint64_t listSerial = 1;  // the serial of the signed lists
     base::Clock clock = base::NowLocal;
     bool verbose = false;  // one line per request on stderr
+    // The first request on every new connection waits this much more.
+    std::chrono::milliseconds connectLatency{0};
+    // How the gateway's kept connections end: closed without notice after this long without a
+    // request, and after this many answers, the last saying so (0: no limit).
+    std::chrono::milliseconds keepAliveIdle{std::chrono::seconds(2)};
+    uint64_t keepAliveMost = 0;
 };
 
 // The marketplace gateway and the vendor's services on 127.0.0.1, served on a thread of their
@@ -80,8 +86,13 @@ class Sandbox {
     uint64_t requestCount(Service service) const;
     // Waits up to `timeout` until `count` requests of the service have been answered, each
     // answer sent and whatever the service keeps of it (a logged report) written; whether they
-    // have. Blocks.
+    // have. The gateway's answers, which the front sends, count once they are made. Blocks.
     bool AwaitAnswered(Service service, uint64_t count, std::chrono::milliseconds timeout) const;
+    // Connections accepted; for a service, those whose first request was the service's.
+    uint64_t connectionCount() const;
+    uint64_t connectionCount(Service service) const;
+    // Gateway requests that sent a cookie (the gateway's answers set one).
+    uint64_t cookieRequestCount() const;
 
     const Catalogue& catalogue() const;
 

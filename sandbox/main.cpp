@@ -22,8 +22,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: qvsandbox [--port N] [--seed N] [--report-log FILE] [--update-list FILE]\n"
-    "                 [--sign-key FILE] [--list-serial N] [--files DIR] [--verbose]\n"
-    "                 [SWITCH...]\n"
+    "                 [--sign-key FILE] [--list-serial N] [--files DIR]\n"
+    "                 [--connect-latency MS] [--verbose] [SWITCH...]\n"
     "\n"
     "  --port N           port on 127.0.0.1; 0 (the default) takes any free port\n"
     "  --seed N           seed of the generated catalogue (default 1)\n"
@@ -34,6 +34,8 @@ constexpr const char* kUsage =
     "                     FILE (PEM), each entry's sha256 from the file served at its URL\n"
     "  --list-serial N    the serial of the signed lists, 1 to 2^63-1 (default 1)\n"
     "  --files DIR        serve the files under DIR at /files/\n"
+    "  --connect-latency MS  the first request on every new connection waits MS\n"
+    "                     milliseconds more, as a connection's round trip would cost\n"
     "  --verbose          one line per request on stderr\n"
     "\n"
     "Switches act on every service, or on one when prefixed with its name\n"
@@ -46,8 +48,8 @@ constexpr const char* kUsage =
     "  --fault        REST: an error answer; SOAP: a SOAP fault\n"
     "  --seller-per-item  REST: every item offered by a seller of its own\n"
     "\n"
-    "GET /sandbox/stats shows the requests served so far. On SIGINT or SIGTERM the sandbox\n"
-    "prints the same counts and ends.\n";
+    "GET /sandbox/stats shows the requests served so far and the connections taken. On\n"
+    "SIGINT or SIGTERM the sandbox prints the same counts and ends.\n";
 
 class UsageError : public std::runtime_error {
   public:
@@ -115,6 +117,9 @@ CommandLine Parse(const std::vector<std::string>& args) {
             line.options.listSerial = static_cast<uint64_t>(Number(name, value(), 1, LLONG_MAX));
         } else if (name == "files") {
             line.options.filesDir = value();
+        } else if (name == "connect-latency") {
+            line.options.connectLatency =
+                std::chrono::milliseconds(Number(name, value(), 0, 3600000));
         } else if (name == "verbose") {
             line.options.verbose = true;
         } else {
@@ -160,14 +165,25 @@ CommandLine Parse(const std::vector<std::string>& args) {
     return line;
 }
 
-std::string Counts(const sandbox::Sandbox& box) {
-    std::string text = "served " + std::to_string(box.requestCount()) + " requests (";
+// "N things (rest R, searchadd S, query Q, files F, pic P)"
+std::string PerService(uint64_t all, const char* things,
+                       const std::function<uint64_t(sandbox::Service)>& count) {
+    std::string text = std::to_string(all) + " " + things + " (";
     for (size_t s = 0; s < sandbox::kServiceCount; ++s) {
         const auto service = static_cast<sandbox::Service>(s);
         text += (s == 0 ? "" : ", ") + std::string(sandbox::ServiceName(service)) + " " +
-                std::to_string(box.requestCount(service));
+                std::to_string(count(service));
     }
     return text + ")";
+}
+
+std::string Counts(const sandbox::Sandbox& box) {
+    return "served " +
+           PerService(box.requestCount(), "requests",
+                      [&box](sandbox::Service s) { return box.requestCount(s); }) +
+           " over " + PerService(box.connectionCount(), "connections", [&box](sandbox::Service s) {
+               return box.connectionCount(s);
+           });
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace qvsearch {
 const char* const kUsage =
     "Usage: qvsearch [--gateway URL] [--start-price P] [--end-price P] [--min-level N]\n"
     "                [--force] [--count N] [--version TEXT] [--parallel N] [--no-cache]\n"
-    "                KEYWORD...\n"
+    "                [--no-reuse] KEYWORD...\n"
     "\n"
     "Runs one search in the current directory: reads Config.ini there for the usage report's\n"
     "server and writes the recommendation page Commend.html there. The words of KEYWORD are\n"
@@ -26,6 +26,8 @@ const char* const kUsage =
     "  --version TEXT     program version sent with the usage report (default 1.00)\n"
     "  --parallel N       requests to the gateway at a time, 1 to 16 (default 8)\n"
     "  --no-cache         ask every item's seller again instead of once per seller\n"
+    "  --no-reuse         a new connection for every request, instead of the ones the gateway\n"
+    "                     keeps open (for gateways that mishandle kept connections)\n"
     "  --help             this text\n"
     "\n"
     "--parallel 1 --no-cache sends the requests one after another, each seller once per item.\n"
@@ -74,13 +76,14 @@ TArgs ParseArgs(const std::vector<std::string>& args) {
             name = arg.substr(0, equals);
             value = arg.substr(equals + 1);
         }
-        if (name == "--help" || name == "--force" || name == "--no-cache") {
+        if (name == "--help" || name == "--force" || name == "--no-cache" || name == "--no-reuse") {
             if (value) {
                 throw UsageError(name + " takes no value");
             }
-            (name == "--help"    ? parsed.help
-             : name == "--force" ? parsed.force
-                                 : parsed.noCache) = true;
+            (name == "--help"       ? parsed.help
+             : name == "--force"    ? parsed.force
+             : name == "--no-cache" ? parsed.noCache
+                                    : parsed.noReuse) = true;
             continue;
         }
         const bool known = name == "--gateway" || name == "--start-price" ||

@@ -18,6 +18,7 @@ struct TArgs {
     std::string version = "1.00";
     int32_t parallel = 8;  // requests in flight at most
     bool noCache = false;  // every item's seller asked again
+    bool noReuse = false;  // every request on a new connection
     std::string keyword;   // the words joined with one blank, not yet prepared
     bool help = false;
 };

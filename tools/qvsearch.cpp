@@ -88,7 +88,9 @@ int main(int argc, char** argv) {
 
     auto engine = search::TSearchEngine::Create(
         args.count, args.gateway.value_or(marketplace::kGatewayUrl), base::NowLocal,
-        {.parallel = args.parallel, .sellerCache = !args.noCache});
+        {.parallel = args.parallel,
+         .sellerCache = !args.noCache,
+         .reuseConnections = !args.noReuse});
     // Only a stopped run ends without an event that says otherwise.
     int status = kStopped;
     WirePrinting(*engine, status);

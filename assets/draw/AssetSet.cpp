@@ -62,7 +62,10 @@ void WriteAssets(const QString& assetsDir, const QString& workDir) {
     out.Png("window/Arrow.png", DrawArrow());
     out.Png("window/Image1.png", DrawEntryPlate(background));
     out.Png("window/SellerLevel.png", DrawNoMinimumBadge());
-    out.Png("window/Icon.png", DrawIcon());
+    out.Png("window/Icon.png", DrawIcon(256));
+    for (const int size : {48, 64, 128}) {
+        out.Png(QString("icons/Icon%1.png").arg(size), DrawIcon(size));
+    }
     WriteButtons(out);
 
     const Writer work(workDir);

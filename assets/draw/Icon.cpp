@@ -3,20 +3,30 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Canvas.h"
 #include "Marks.h"
 #include "Palette.h"
 
 namespace draw {
 
-void DrawIconMark(QPainter& painter, const QRectF& box) {
+void DrawIconMark(QPainter& painter, const QRectF& box, bool crisp) {
     painter.save();
     const double s = box.width();
-    const QRectF tile = box.adjusted(s * 0.02, s * 0.02, -s * 0.02, -s * 0.02);
+    double inset = s * 0.02;
+    double edge = s * 0.012;
+    if (crisp) {
+        // A one-pixel edge lies sharp when its centre is half a pixel in.
+        edge = std::max(1.0, std::round(edge));
+        inset = std::round(inset) + std::fmod(edge, 2.0) / 2.0;
+    }
+    const QRectF tile = box.adjusted(inset, inset, -inset, -inset);
     QLinearGradient tileFill(tile.topLeft(), tile.bottomLeft());
     tileFill.setColorAt(0.0, QColor(0x3C, 0x68, 0x96));
     tileFill.setColorAt(1.0, kCard);
-    painter.setPen(QPen(QColor(0x6C, 0x94, 0xBE), s * 0.012));
+    painter.setPen(QPen(QColor(0x6C, 0x94, 0xBE), edge));
     painter.setBrush(tileFill);
     painter.drawRoundedRect(tile, s * 0.22, s * 0.22);
 
@@ -31,11 +41,11 @@ void DrawIconMark(QPainter& painter, const QRectF& box) {
     painter.restore();
 }
 
-QImage DrawIcon() {
-    QImage image = NewImage({256, 256}, true);
+QImage DrawIcon(int size) {
+    QImage image = NewImage({size, size}, true);
     QPainter painter(&image);
     Smooth(painter);
-    DrawIconMark(painter, QRectF(0, 0, 256, 256));
+    DrawIconMark(painter, QRectF(0, 0, size, size), true);
     return image;
 }
 

@@ -143,4 +143,10 @@ long CurlEasy::ResponseCode() const {
     return status;
 }
 
+long CurlEasy::ConnectionsOpened() const {
+    long opened = 0;
+    curl_easy_getinfo(handle_.get(), CURLINFO_NUM_CONNECTS, &opened);
+    return opened;
+}
+
 }  // namespace base

@@ -69,6 +69,10 @@ class CurlEasy {
     // The status of the last answer received; 0 before any.
     long ResponseCode() const;
 
+    // How many connections the last transfer opened: 0 when it went out on one kept from
+    // before.
+    long ConnectionsOpened() const;
+
     CURL* get() const { return handle_.get(); }
 
   private:

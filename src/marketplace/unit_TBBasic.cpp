@@ -10,7 +10,17 @@ namespace marketplace {
 
 TTBBasic::TTBBasic(std::string AppKey, std::string AppSecret, std::string SessionId,
                    std::string Format, std::string GatewayUrl, base::Clock clock)
-    : HTTPClient(std::move(GatewayUrl)),
+    : ownClient_(std::make_unique<THTTPClient>(std::move(GatewayUrl))),
+      HTTPClient(*ownClient_),
+      AppSecret(std::move(AppSecret)),
+      AppKey(std::move(AppKey)),
+      SessionId(std::move(SessionId)),
+      Format(std::move(Format)),
+      clock_(std::move(clock)) {}
+
+TTBBasic::TTBBasic(THTTPClient& Client, std::string AppKey, std::string AppSecret,
+                   std::string SessionId, std::string Format, base::Clock clock)
+    : HTTPClient(Client),
       AppSecret(std::move(AppSecret)),
       AppKey(std::move(AppKey)),
       SessionId(std::move(SessionId)),

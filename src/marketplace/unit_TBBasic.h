@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +17,17 @@ namespace marketplace {
 // What every signed gateway call needs: credentials, time stamp, signature, transport and the
 // node readers. A call object serves exactly one request.
 class TTBBasic {
+  private:
+    // Before HTTPClient, which names it when the call makes its own client.
+    std::unique_ptr<THTTPClient> ownClient_;
+
   public:
+    // A call with a client of its own, and so a connection of its own.
     TTBBasic(std::string AppKey, std::string AppSecret, std::string SessionId, std::string Format,
              std::string GatewayUrl = kGatewayUrl, base::Clock clock = base::NowLocal);
+    // A call that sends through a client it borrows (ClientPool), which must outlive it.
+    TTBBasic(THTTPClient& Client, std::string AppKey, std::string AppSecret, std::string SessionId,
+             std::string Format, base::Clock clock = base::NowLocal);
     virtual ~TTBBasic();
     TTBBasic(const TTBBasic&) = delete;
     TTBBasic& operator=(const TTBBasic&) = delete;
@@ -34,7 +43,7 @@ class TTBBasic {
     static std::string NodeToStr(const xmlNode* Node);
     static base::TDateTime NodeToDateTime(const xmlNode* Node);
 
-    THTTPClient HTTPClient;
+    THTTPClient& HTTPClient;
     std::string AppSecret;
     std::string AppKey;
     std::string ApiName;

@@ -21,6 +21,13 @@ struct CurlTextFree {
 };
 using CurlText = std::unique_ptr<char, CurlTextFree>;
 
+// The transfer failed on a connection kept from before, and no answer came.
+bool LostKeptConnection(const base::CurlEasy& curl, CURLcode code) {
+    const bool broken =
+        code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING;
+    return broken && curl.ConnectionsOpened() == 0 && curl.ResponseCode() == 0;
+}
+
 CurlText UrlPart(CURLU* url, CURLUPart part, unsigned int flags = 0) {
     char* text = nullptr;
     if (curl_url_get(url, part, &text, flags) != CURLUE_OK) {
@@ -70,7 +77,16 @@ std::string THTTPClient::PostRequest(const std::string& Body) {
     curl_->Set(CURLOPT_POSTFIELDS, Body.data());
     curl_->Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Body.size()));
     std::string answer;
-    const CURLcode code = curl_->PerformInto(answer, kMaxAnswerBytes);
+    CURLcode code = curl_->PerformInto(answer, kMaxAnswerBytes);
+    if (LostKeptConnection(*curl_, code)) {
+        // The gateway closed the kept connection while it lay idle, and the request got no
+        // answer: it goes once more, on a new connection. libcurl's own retry cannot be relied
+        // on here: some versions count its retries over the handle's whole life and give up
+        // after the fifth.
+        curl_->Set(CURLOPT_FRESH_CONNECT, 1L);
+        code = curl_->PerformInto(answer, kMaxAnswerBytes);
+        curl_->Set(CURLOPT_FRESH_CONNECT, 0L);
+    }
     if (code != CURLE_OK) {
         return "";
     }

@@ -14,7 +14,9 @@ class CurlEasy;
 
 namespace marketplace {
 
-// The gateway's transport: one form post, an answer that is UTF-8 or nothing.
+// The gateway's transport: one form post, an answer that is UTF-8 or nothing. Its posts go out
+// on the connection of the one before when the gateway kept that open; libcurl's cookie engine
+// stays off, so no post carries a cookie the gateway set.
 class THTTPClient {
   public:
     // Throws std::invalid_argument when GatewayUrl is not an http or https address.
@@ -25,8 +27,10 @@ class THTTPClient {
 
     // The answer body, or "" on any failure: no connection, a status outside 2xx, a Location
     // header, a time-out, a broken answer, an answer over 32 MiB, a body that is not valid
-    // UTF-8, a stop (SetStop). Blocks for the whole exchange. Throws only when it cannot try at
-    // all: std::bad_alloc when memory runs out, std::runtime_error when libcurl refuses an option.
+    // UTF-8, a stop (SetStop). A post that got no answer on a kept connection, which the
+    // gateway may close while it lies idle, goes once more on a new one before that counts as
+    // a failure. Blocks for the whole exchange. Throws only when it cannot try at all:
+    // std::bad_alloc when memory runs out, std::runtime_error when libcurl refuses an option.
     std::string PostRequest(const std::string& Body);
 
     // The form encoding of each byte: letters, digits, "-", "." and "_" stay, a blank becomes

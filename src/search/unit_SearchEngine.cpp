@@ -93,9 +93,9 @@ std::unique_ptr<TSearchEngine> TSearchEngine::Create(int32_t CommendCount, std::
 TSearchEngine::TSearchEngine(CreateTag, int32_t CommendCount, std::string gatewayUrl,
                              base::Clock clock, RequestSettings settings)
     : CommendCount(CommendCount),
-      gatewayUrl_(std::move(gatewayUrl)),
       clock_(std::move(clock)),
-      settings_(settings) {}
+      settings_(settings),
+      clients_(std::move(gatewayUrl), settings.reuseConnections) {}
 
 TSearchEngine::~TSearchEngine() = default;
 
@@ -225,7 +225,8 @@ TSearchEngine::TEnd TSearchEngine::FetchPage(const std::string& Keyword, int32_t
 TSearchEngine::PageAnswer TSearchEngine::RequestPage(const std::string& keyword, int32_t pageSize,
                                                      int64_t pageNo, std::stop_token stop) const {
     CheckStop(stop);
-    marketplace::TItems search(kAppKey, kAppSecret, kSessionId, kFormat, gatewayUrl_, clock_);
+    const marketplace::ClientPool::Lease lease = clients_.Borrow();
+    marketplace::TItems search(lease.client(), kAppKey, kAppSecret, kSessionId, kFormat, clock_);
     search.HTTPClient.SetStop(std::move(stop));
     search.GetItems(static_cast<int32_t>(pageNo), pageSize, "", "", StartPrice, EndPrice, keyword,
                     "");
@@ -335,7 +336,8 @@ void TSearchEngine::CalcCreditScores() {
 TSearchEngine::SellerCredit TSearchEngine::GetCredit(const std::string& nick,
                                                      std::stop_token stop) const {
     CheckStop(stop);
-    marketplace::TUser user(kAppKey, kAppSecret, kSessionId, kFormat, gatewayUrl_, clock_);
+    const marketplace::ClientPool::Lease lease = clients_.Borrow();
+    marketplace::TUser user(lease.client(), kAppKey, kAppSecret, kSessionId, kFormat, clock_);
     user.HTTPClient.SetStop(std::move(stop));
     user.GetUser(nick);
     return {user.Level, user.Score, user.TotalNum, user.GoodNum};

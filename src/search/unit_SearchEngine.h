@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/DateTime.h"
+#include "marketplace/ClientPool.h"
 #include "marketplace/unit_TBBasic.h"
 #include "marketplace/unit_TBRecordDefine.h"
 #include "search/TAssayItemR.h"
@@ -29,6 +30,9 @@ struct RequestSettings {
     // Each seller's credit is asked once per run, and every item of that seller scores with
     // the same answer (a failed lookup included).
     bool sellerCache = true;
+    // Consecutive requests go out on the connections the gateway keeps open; false puts every
+    // request on a new connection, for gateways that mishandle kept ones.
+    bool reuseConnections = true;
 };
 
 // One search from the first page request to the recommendation page, on a thread of its own.
@@ -40,7 +44,8 @@ struct RequestSettings {
 // OnTooManyHits and OnFailed, and raises nothing after it, unless it is stopped.
 //
 // Requests may be made several at a time (RequestSettings), but the events, the page and the
-// report are those of a run that makes them one after another.
+// report are those of a run that makes them one after another. The run's connections to the
+// gateway last from page 1 to its last credit lookup, and close when the run ends.
 //
 // A stop (the thread's stop_source) ends the run quietly: no event is raised once it has been
 // requested, the page is not replaced and no report is sent. The run looks before every
@@ -133,10 +138,12 @@ class TSearchEngine {
     std::string GetWorkDir() const;
     void EnsureDir(const std::string& Dir) const;
 
-    std::string gatewayUrl_;
     base::Clock clock_;
     RequestSettings settings_;
     std::stop_token stop_;
+    // Every request of the run borrows its client here: page 1, the page pass and the credit
+    // pass alike. Mutable as a mutex is: lending is no change of the engine's state.
+    mutable marketplace::ClientPool clients_;
 };
 
 }  // namespace search

@@ -47,11 +47,11 @@ void PrepareProcess() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-void ConfigureApplication() {
+void ConfigureApplication(const std::string& desktopFileName) {
     // On X11 the application name is the class half of WM_CLASS.
     QApplication::setApplicationName(QString::fromUtf8(platform::kMainWindowClass));
     QApplication::setApplicationDisplayName(QString::fromUtf8(platform::kMainWindowTitle));
-    QGuiApplication::setDesktopFileName(QString::fromUtf8(platform::kQorvaneFile));
+    QGuiApplication::setDesktopFileName(QString::fromStdString(desktopFileName));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/window/Icon.png")));
     QApplication::setStyle(new FocusOutlineStyle);
     QFont font;
@@ -61,7 +61,8 @@ void ConfigureApplication() {
     QApplication::setFont(font);
 }
 
-void RunQorvane(const char* programPath, const std::string& gatewayUrl) {
+void RunQorvane(const char* programPath, const std::string& gatewayUrl,
+                const Installation& installation) {
     try {
         PrepareProcess();
     } catch (const std::exception& e) {
@@ -72,11 +73,12 @@ void RunQorvane(const char* programPath, const std::string& gatewayUrl) {
     int argc = 1;
     char* argv[] = {program.data(), nullptr};
     QApplication application(argc, argv);
-    ConfigureApplication();
+    ConfigureApplication(installation.desktopFileName);
 
-    TLumiskSearch window(gatewayUrl);
+    TLumiskSearch window(gatewayUrl, {}, installation.selfUpdate);
     TfrmMsg frmMsg;
-    const std::unique_ptr<platform::WindowMessageListener> closeRequests = ListenForCloseRequest();
+    const std::unique_ptr<platform::WindowMessageListener> closeRequests =
+        installation.selfUpdate == SelfUpdate::On ? ListenForCloseRequest() : nullptr;
     window.show();
     QApplication::exec();
     platform::EndProcessNow(0);

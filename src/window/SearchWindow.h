@@ -2,6 +2,7 @@
 
 #include "search/unit_SearchEngine.h"
 #include "window/HtmlView.h"
+#include "window/Installation.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -63,8 +64,9 @@ class TLumiskSearch : public QWidget {
     Q_OBJECT
   public:
     // gatewayUrl: the marketplace gateway every search calls. Reads its version text from the
-    // settings file and starts the upgrade timer.
-    explicit TLumiskSearch(std::string gatewayUrl, SearchWindowSeams seams = {});
+    // settings file and, when the program updates itself, starts the upgrade timer.
+    explicit TLumiskSearch(std::string gatewayUrl, SearchWindowSeams seams = {},
+                           SelfUpdate selfUpdate = SelfUpdate::On);
     // Drops the events of a search still running.
     ~TLumiskSearch() override;
 
@@ -76,6 +78,7 @@ class TLumiskSearch : public QWidget {
     QLabel* RzLabel2 = nullptr;
     QLabel* labVersion = nullptr;
     PictureButton* btnClose = nullptr;
+    // Only where the program updates itself.
     QTimer* timerUpGrade = nullptr;
 
     Panel* panSearch = nullptr;
@@ -146,7 +149,7 @@ class TLumiskSearch : public QWidget {
 
   private:
     // Construction (SearchWindowForm.cpp).
-    void BuildForm();
+    void BuildForm(SelfUpdate selfUpdate);
     void ConnectHandlers();
 
     // Handlers of the window's own controls (SearchWindowHandlers.cpp).

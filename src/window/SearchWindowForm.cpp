@@ -129,12 +129,12 @@ std::vector<Row> Controls() {
 
 }  // namespace
 
-TLumiskSearch::TLumiskSearch(std::string gatewayUrl, SearchWindowSeams seams)
+TLumiskSearch::TLumiskSearch(std::string gatewayUrl, SearchWindowSeams seams, SelfUpdate selfUpdate)
     : gatewayUrl_(std::move(gatewayUrl)),
       seams_(std::move(seams)),
       relay_(std::make_shared<EngineRelay>(this)),
       background_(QStringLiteral(":/window/Background.png")) {
-    BuildForm();
+    BuildForm(selfUpdate);
     ConnectHandlers();
     FormCreate();
 }
@@ -143,7 +143,7 @@ TLumiskSearch::~TLumiskSearch() {
     relay_->Detach();
 }
 
-void TLumiskSearch::BuildForm() {
+void TLumiskSearch::BuildForm(SelfUpdate selfUpdate) {
     setObjectName(QStringLiteral("LumiskSearch"));
     setWindowTitle(QString::fromUtf8(platform::kMainWindowTitle));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -211,10 +211,12 @@ void TLumiskSearch::BuildForm() {
 
     BringToFront(panSearch);
 
-    timerUpGrade = new QTimer(this);
-    timerUpGrade->setObjectName(QStringLiteral("timerUpGrade"));
-    timerUpGrade->setInterval(1000);
-    timerUpGrade->start();
+    if (selfUpdate == SelfUpdate::On) {
+        timerUpGrade = new QTimer(this);
+        timerUpGrade->setObjectName(QStringLiteral("timerUpGrade"));
+        timerUpGrade->setInterval(1000);
+        timerUpGrade->start();
+    }
 }
 
 void TLumiskSearch::ConnectHandlers() {
@@ -229,7 +231,9 @@ void TLumiskSearch::ConnectHandlers() {
     connect(btnIKnow, &PictureButton::clicked, this, &TLumiskSearch::btnIKnowClick);
     connect(btnClose, &PictureButton::clicked, this, &TLumiskSearch::btnCloseClick);
     connect(RzURLLabel1, &LinkLabel::clicked, this, &TLumiskSearch::RzURLLabel1Click);
-    connect(timerUpGrade, &QTimer::timeout, this, &TLumiskSearch::timerUpGradeTimer);
+    if (timerUpGrade != nullptr) {
+        connect(timerUpGrade, &QTimer::timeout, this, &TLumiskSearch::timerUpGradeTimer);
+    }
     // On the whole window, since a page view or a box may hold the focus.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             &TLumiskSearch::EscapePressed);

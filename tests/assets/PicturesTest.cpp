@@ -24,7 +24,8 @@ std::vector<Picture> WindowPictures() {
     std::vector<Picture> pictures = {
         {"window/Background.png", 802, 567, false}, {"window/Arrow.png", 10, 10, true},
         {"window/Image1.png", 385, 84, false},      {"window/SellerLevel.png", 91, 20, false},
-        {"window/Icon.png", 256, 256, true},
+        {"window/Icon.png", 256, 256, true},        {"icons/Icon48.png", 48, 48, true},
+        {"icons/Icon64.png", 64, 64, true},         {"icons/Icon128.png", 128, 128, true},
     };
     for (const char* state : {"", "Hover", "Down"}) {
         for (const char* button : {"BtnSearch", "BtnSearchAglin", "BtnIKnow", "BtnStop"}) {

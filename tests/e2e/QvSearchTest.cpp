@@ -11,6 +11,7 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <regex>
@@ -184,6 +185,60 @@ TEST_F(QvSearch, GivesTheSameEventsAndReportInEveryModeAndAsksEachSellerOnce) {
     const size_t firstEnd = reports.find('\n');
     ASSERT_NE(firstEnd, std::string::npos);
     EXPECT_EQ(reports.substr(firstEnd + 1), reports.substr(0, firstEnd + 1));
+}
+
+TEST_F(QvSearch, ReusesConnectionsWithoutChangingEventsPageOrReport) {
+    // The time left is counted from the clock, which moves between runs, and the pictures are
+    // on the sandbox's port; the report has the time it was taken.
+    const auto withoutTimes = [](const std::string& text) {
+        const std::string page =
+            std::regex_replace(std::regex_replace(text, std::regex("\\d+ (小时|天)"), "T"),
+                               std::regex("127\\.0\\.0\\.1:\\d+"), "SANDBOX");
+        return std::regex_replace(page, std::regex("\"time\":\"[^\"]*\""), "\"time\":T");
+    };
+    const std::vector<std::string> args = {"--parallel", "4", "保温杯"};  // two pages
+    std::vector<std::string> noReuseArgs = args;
+    noReuseArgs.insert(noReuseArgs.begin(), "--no-reuse");
+    const TResult noReuse = Run(noReuseArgs);
+    ASSERT_EQ(noReuse.status, 0) << noReuse.errors;
+    const std::string page = withoutTimes(base::GbkToUtf8(work_.Read("Commend.html")));
+    const std::string report = withoutTimes(Reports());
+    const uint64_t requests = sandbox_.requestCount(sandbox::Service::Rest);
+    EXPECT_EQ(sandbox_.connectionCount(sandbox::Service::Rest), requests);
+
+    const struct {
+        const char* what;
+        std::chrono::milliseconds idle;
+        uint64_t most;
+    } gateways[] = {
+        {"a gateway that keeps connections", std::chrono::seconds(2), 0},
+        {"a gateway that closes a connection after 5 answers", std::chrono::seconds(2), 5},
+        {"a gateway that closes a connection as soon as it is idle", std::chrono::seconds(0), 0},
+    };
+    for (const auto& gateway : gateways) {
+        SCOPED_TRACE(gateway.what);
+        const support::TempDir logs;
+        sandbox::Options options = Options(logs);
+        options.keepAliveIdle = gateway.idle;
+        options.keepAliveMost = gateway.most;
+        const sandbox::Sandbox box(options);
+        work_.Write("Config.ini", "[UpGrade]\nServer=" + box.host() + "\n");
+        std::vector<std::string> boxArgs = {"--gateway", box.url("/sip/rest")};
+        boxArgs.insert(boxArgs.end(), args.begin(), args.end());
+        const TResult reused = RunQvSearch(work_, boxArgs);
+        ASSERT_EQ(reused.status, 0) << reused.errors;
+        EXPECT_EQ(reused.lines, noReuse.lines);
+        EXPECT_EQ(withoutTimes(base::GbkToUtf8(work_.Read("Commend.html"))), page);
+        EXPECT_EQ(withoutTimes(logs.Read("reports.jsonl")), report);
+        EXPECT_EQ(box.requestCount(sandbox::Service::Rest), requests);
+        EXPECT_EQ(box.cookieRequestCount(), 0u) << "a request sent the gateway's cookie back";
+        const uint64_t connections = box.connectionCount(sandbox::Service::Rest);
+        if (gateway.idle.count() > 0 && gateway.most == 0) {
+            EXPECT_LE(connections, 4u);
+        } else {
+            EXPECT_GT(connections, 4u) << "the gateway closed no connection";
+        }
+    }
 }
 
 TEST_F(QvSearch, StopsOnCtrlCWithoutAnotherLineAndLeavesThePage) {

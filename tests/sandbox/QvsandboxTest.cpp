@@ -39,7 +39,8 @@ TEST(QvsandboxTest, ServesWithItsSwitchesUntilTerminatedThenReportsTheCounts) {
 
     program.Kill(SIGTERM);
     EXPECT_EQ(program.ReadLine(),
-              "served 2 requests (rest 1, searchadd 1, query 0, files 0, pic 0)");
+              "served 2 requests (rest 1, searchadd 1, query 0, files 0, pic 0) over 2 "
+              "connections (rest 1, searchadd 1, query 0, files 0, pic 0)");
     EXPECT_EQ(program.Wait(), 0);
 }
 

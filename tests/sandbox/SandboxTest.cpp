@@ -215,7 +215,12 @@ TEST_F(SwitchesTest, CountsTheRequestsOfEachService) {
     EXPECT_EQ(box->requestCount(Service::Rest), 3u);
     EXPECT_EQ(box->requestCount(Service::Pictures), 1u);
     EXPECT_EQ(box->requestCount(Service::SearchAdd), 0u);
-    EXPECT_EQ(stats->body, "requests 4\nrest 3\nsearchadd 0\nquery 0\nfiles 0\npic 1\n");
+    // A client of its own for every request, the statistics page's included.
+    EXPECT_EQ(box->connectionCount(), 5u);
+    EXPECT_EQ(box->connectionCount(Service::Rest), 3u);
+    EXPECT_EQ(box->connectionCount(Service::Pictures), 1u);
+    EXPECT_EQ(stats->body,
+              "requests 4\nrest 3\nsearchadd 0\nquery 0\nfiles 0\npic 1\nconnections 5\n");
 }
 
 TEST_F(SwitchesTest, AwaitsAnswersRatherThanRequests) {

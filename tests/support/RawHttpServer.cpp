@@ -15,16 +15,26 @@
 namespace support {
 namespace {
 
-size_t ContentLength(const std::string& head) {
+std::string Lower(std::string_view text) {
     std::string lower;
-    for (char c : head) {
+    for (char c : text) {
         lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    const size_t at = lower.find("\r\ncontent-length:");
+    return lower;
+}
+
+size_t ContentLength(const std::string& head) {
+    const size_t at = Lower(head).find("\r\ncontent-length:");
     if (at == std::string::npos) {
         return 0;
     }
     return std::strtoul(head.c_str() + at + 17, nullptr, 10);
+}
+
+bool KeepsConnection(const std::string& answer) {
+    const std::string head = Lower(answer.substr(0, answer.find("\r\n\r\n")));
+    return head.find("\r\nconnection: keep-alive\r\n") != std::string::npos ||
+           head.ends_with("\r\nconnection: keep-alive");
 }
 
 }  // namespace
@@ -62,59 +72,85 @@ std::vector<std::string> RawHttpServer::requests() const {
     return requests_;
 }
 
+std::vector<int> RawHttpServer::requestConnections() const {
+    std::lock_guard lock(mutex_);
+    return requestConnections_;
+}
+
 std::string RawHttpServer::Answer(const std::string& status, const std::string& body,
                                   const std::string& extraHeaders) {
     return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
 }
 
+std::string RawHttpServer::KeptAnswer(const std::string& status, const std::string& body,
+                                      const std::string& extraHeaders) {
+    return "HTTP/1.0 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: keep-alive\r\n" + extraHeaders + "\r\n" + body;
+}
+
 void RawHttpServer::Serve() {
+    int connections = 0;
     while (platform::WaitReadableOrStop(listenFd_, stopFd_) == platform::WaitEnd::Readable) {
         const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
-            ServeConnection(fd);
+            ServeConnection(fd, ++connections);
             close(fd);
         }
     }
 }
 
-void RawHttpServer::ServeConnection(int fd) {
-    std::string request;
-    size_t headEnd = std::string::npos;
+void RawHttpServer::ServeConnection(int fd, int number) {
+    std::string received;
     char buffer[8192];
-    for (;;) {
-        if (headEnd != std::string::npos &&
-            request.size() >= headEnd + 4 + ContentLength(request.substr(0, headEnd + 2))) {
-            break;
+    for (bool first = true, more = true; more; first = false) {
+        size_t headEnd = received.find("\r\n\r\n");
+        size_t end = std::string::npos;
+        for (;;) {
+            if (headEnd != std::string::npos) {
+                end = headEnd + 4 + ContentLength(received.substr(0, headEnd + 2));
+                if (received.size() >= end) {
+                    break;
+                }
+            }
+            if (platform::WaitReadableOrStop(fd, stopFd_) != platform::WaitEnd::Readable) {
+                return;
+            }
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                // A kept connection the client closes between requests ends here.
+                if (received.empty() && !first) {
+                    return;
+                }
+                end = received.size();
+                break;
+            }
+            received.append(buffer, static_cast<size_t>(n));
+            if (headEnd == std::string::npos) {
+                headEnd = received.find("\r\n\r\n");
+            }
         }
-        if (platform::WaitReadableOrStop(fd, stopFd_) != platform::WaitEnd::Readable) {
+        const std::string request = received.substr(0, end);
+        received.erase(0, end);
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(request);
+            requestConnections_.push_back(number);
+        }
+        const std::optional<std::string> answer = responder_(request);
+        if (!answer) {
+            platform::WaitReadableOrStop(-1, stopFd_);
             return;
         }
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) {
-            break;
+        size_t sent = 0;
+        while (sent < answer->size()) {
+            const ssize_t n = send(fd, answer->data() + sent, answer->size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) {
+                return;
+            }
+            sent += static_cast<size_t>(n);
         }
-        request.append(buffer, static_cast<size_t>(n));
-        if (headEnd == std::string::npos) {
-            headEnd = request.find("\r\n\r\n");
-        }
-    }
-    {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(request);
-    }
-    const std::optional<std::string> answer = responder_(request);
-    if (!answer) {
-        platform::WaitReadableOrStop(-1, stopFd_);
-        return;
-    }
-    size_t sent = 0;
-    while (sent < answer->size()) {
-        const ssize_t n = send(fd, answer->data() + sent, answer->size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) {
-            return;
-        }
-        sent += static_cast<size_t>(n);
+        more = KeepsConnection(*answer);
     }
     shutdown(fd, SHUT_WR);
 }

@@ -271,6 +271,7 @@ class HtmlViewTest : public QObject {
     void browserGetsOnlyWebAddresses();
     void scoresSitInsideTheirOwnItem();
     void pagesLoadOnlyWebAddressesAndFilesOfTheWorkDirectory();
+    void pagesLoadThroughTheLinksOfAPackagedWorkDirectory();
 
   private:
     std::unique_ptr<window::TLumiskSearch> MakeWindow();
@@ -546,6 +547,44 @@ void HtmlViewTest::pagesLoadOnlyWebAddressesAndFilesOfTheWorkDirectory() {
             QVERIFY2((widths.at(i).toInt() > 0) == pictures[i].loads, pictures[i].address.c_str());
         }
     }
+}
+
+void HtmlViewTest::pagesLoadThroughTheLinksOfAPackagedWorkDirectory() {
+    // The work directory as the package's launcher makes it: links to the packaged files.
+    const support::TempDir work;
+    const std::filesystem::path assets = QORVANE_ASSETS_DIR;
+    std::filesystem::create_symlink(assets / "Help.html", work.path() / "Help.html");
+    std::filesystem::create_symlink(assets / "img", work.path() / "img");
+    work.Write("Config.ini", "[UpGrade]\nServer=" + sandbox_->host() + "\n");
+    const support::ScopedCwd inWork(work.path());
+    const std::unique_ptr<window::TLumiskSearch> window = MakeWindow();
+
+    QSignalSpy helpLoaded(window->wbHelp, &QWebEngineView::loadFinished);
+    QTest::mouseClick(window->labHelp, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(helpLoaded.size(), 1, 30000);
+    QCOMPARE(helpLoaded.at(0).at(0).toBool(), true);
+    QCOMPARE(window->wbHelp->title(), QStringLiteral("关键字选择经验"));
+
+    QTest::mouseClick(window->btnIKnow, Qt::LeftButton);
+    QSignalSpy resultLoaded(window->wbCommendList, &QWebEngineView::loadFinished);
+    window->editKey->setText(QStringLiteral("保温杯"));
+    QTest::mouseClick(window->btnSearch, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Searching(), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(resultLoaded.size(), 1, 30000);
+    QCOMPARE(resultLoaded.at(0).at(0).toBool(), true);
+
+    // [level pictures on the page, of them loaded]
+    const auto levelPictures = [&] {
+        return ReadPage(window->wbCommendList->page(),
+                        QStringLiteral("(() => { const levels = [...document.images]"
+                                       ".filter(i => i.getAttribute('src').startsWith('img/'));"
+                                       " return JSON.stringify([levels.length, levels.filter("
+                                       "i => i.complete && i.naturalWidth > 0).length]); })()"))
+            .toArray();
+    };
+    const int total = levelPictures().at(0).toInt();
+    QVERIFY2(total > 0, "no level picture on the page");
+    QTRY_COMPARE_WITH_TIMEOUT(levelPictures().at(1).toInt(), total, 10000);
 }
 
 QTEST_MAIN(HtmlViewTest)

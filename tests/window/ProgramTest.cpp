@@ -96,10 +96,12 @@ class ProgramTest : public QObject {
     void closeButtonEndsARunningSearchWithExitCodeZero();
     void terminationSignalEndsTheProgramAndItsHelpers();
     void secondCopyRunsOnWithoutTheCloseRequest();
+    void packagedProgramLeavesTheUpdaterAloneAndSaysNothingOfIt();
 
   private:
-    // Starts the program in the work directory and waits for its window; its X window id.
-    QString Start(QProcess& qorvane);
+    // Starts the program (the self-updating copy unless another is named) in the work directory
+    // and waits for its window; its X window id.
+    QString Start(QProcess& qorvane, const QString& program = QStringLiteral(QORVANE_TWIN_PATH));
     // Clicks into the keyword box, types a keyword and presses Enter; waits until the search's
     // first request has reached the gateway, where it hangs.
     void StartSearch(const QString& windowId);
@@ -112,6 +114,7 @@ class ProgramTest : public QObject {
 
 void ProgramTest::initTestCase() {
     QVERIFY2(std::filesystem::exists(QORVANE_TWIN_PATH), QORVANE_TWIN_PATH);
+    QVERIFY2(std::filesystem::exists(QORVANE_PACKAGED_TWIN_PATH), QORVANE_PACKAGED_TWIN_PATH);
     QVERIFY2(!Xdotool({QStringLiteral("version")}).isEmpty(), "xdotool is not installed");
     try {
         sandbox::Options options;
@@ -143,12 +146,12 @@ void ProgramTest::cleanupTestCase() {
     runtimeDir_.reset();
 }
 
-QString ProgramTest::Start(QProcess& qorvane) {
+QString ProgramTest::Start(QProcess& qorvane, const QString& program) {
     qorvane.setWorkingDirectory(QString::fromStdString(workDir_->path().string()));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     qorvane.setProcessEnvironment(environment);
-    qorvane.start(QStringLiteral(QORVANE_TWIN_PATH), QStringList());
+    qorvane.start(program, QStringList());
     if (!qorvane.waitForStarted(10000)) {
         QTest::qFail("Qorvane did not start", __FILE__, __LINE__);
         return {};
@@ -254,6 +257,29 @@ void ProgramTest::secondCopyRunsOnWithoutTheCloseRequest() {
     QCOMPARE(second.state(), QProcess::Running);
     second.terminate();
     QVERIFY(second.waitForFinished(15000));
+}
+
+void ProgramTest::packagedProgramLeavesTheUpdaterAloneAndSaysNothingOfIt() {
+    QProcess qorvane;
+    const QString windowId = Start(qorvane, QStringLiteral(QORVANE_PACKAGED_TWIN_PATH));
+    QVERIFY(!windowId.isEmpty());
+    QVERIFY2(!platform::SendWindowMessage(platform::kMainWindowClass, platform::kMainWindowTitle,
+                                          {platform::WM_CLOSEREQUEST, 0, 0}),
+             "the packaged program listens for the updater's close request");
+    StartSearch(windowId);
+    // A self-updating copy starts its updater a second after its window, and with none beside
+    // it says so on stderr; what must not happen cannot be awaited.
+    QTest::qWait(2000);
+
+    Xdotool({"mousemove", "--window", windowId, "750", "22", "click", "1"});
+    QVERIFY(qorvane.waitForFinished(15000));
+    QCOMPARE(qorvane.exitCode(), 0);
+    const QString said =
+        QString::fromUtf8(qorvane.readAllStandardOutput() + qorvane.readAllStandardError())
+            .toLower();
+    for (const char* word : {"tessaly", "brannick", "updat", "upgrad"}) {
+        QVERIFY2(!said.contains(QLatin1String(word)), qPrintable(said));
+    }
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)

@@ -86,6 +86,7 @@ class SearchWindowTest : public QObject {
     void numberBoxesShowThousandsSeparators();
     void linkLabelOpensTheSiteAndTurnsPurpleWhenOpened();
     void upgradeTimerStartsTheUpdaterOnceFromTheProgramDirectory();
+    void packagedWindowHasNoUpgradeTimer();
     void controlsHaveNamesAndRolesForScreenReaders();
     void tabVisitsEachControlOnceInReadingOrder();
     void searchStartsAndStopsByKeyboardAlone();
@@ -96,7 +97,8 @@ class SearchWindowTest : public QObject {
 
   private:
     // A window for the current directory, as the program makes it, with the test's seams.
-    std::unique_ptr<window::TLumiskSearch> MakeWindow();
+    std::unique_ptr<window::TLumiskSearch> MakeWindow(
+        window::SelfUpdate selfUpdate = window::SelfUpdate::On);
     void Show(window::TLumiskSearch& window);
     // Types a keyword and clicks the search button; the recorder keeps the search.
     void Search(const QString& keyword);
@@ -136,7 +138,7 @@ void SearchWindowTest::cleanup() {
     dir_.reset();
 }
 
-std::unique_ptr<window::TLumiskSearch> SearchWindowTest::MakeWindow() {
+std::unique_ptr<window::TLumiskSearch> SearchWindowTest::MakeWindow(window::SelfUpdate selfUpdate) {
     window::SearchWindowSeams seams;
     seams.startEngine = recorder_.Starter();
     seams.openInBrowser = [this](const QUrl& url) {
@@ -144,7 +146,8 @@ std::unique_ptr<window::TLumiskSearch> SearchWindowTest::MakeWindow() {
         return browserOpens_;
     };
     seams.programDir = programDir_->dir();
-    return std::make_unique<window::TLumiskSearch>("http://127.0.0.1:9/sip/rest", std::move(seams));
+    return std::make_unique<window::TLumiskSearch>("http://127.0.0.1:9/sip/rest", std::move(seams),
+                                                   selfUpdate);
 }
 
 void SearchWindowTest::Show(window::TLumiskSearch& window) {
@@ -909,6 +912,12 @@ void SearchWindowTest::upgradeTimerStartsTheUpdaterOnceFromTheProgramDirectory()
     QCOMPARE(started(), QStringList());
     QTRY_COMPARE_WITH_TIMEOUT(started(), QStringList{"installed"}, 10000);
     QVERIFY(!window_->timerUpGrade->isActive());
+}
+
+void SearchWindowTest::packagedWindowHasNoUpgradeTimer() {
+    window_ = MakeWindow(window::SelfUpdate::Off);
+    QVERIFY(window_->timerUpGrade == nullptr);
+    QVERIFY(window_->findChildren<QTimer*>(QStringLiteral("timerUpGrade")).isEmpty());
 }
 
 void SearchWindowTest::controlsHaveNamesAndRolesForScreenReaders() {
