@@ -43,15 +43,15 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
     return bytes;
 }
 
-std::string DecodeSettingsText(std::string bytes) {
+std::string DecodeSettingsText(std::string_view bytes) {
     if (!IsValidUtf8(bytes)) {
         return GbkToUtf8(bytes);
     }
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     if (bytes.starts_with(byteOrderMark)) {
-        bytes.erase(0, byteOrderMark.size());
+        bytes.remove_prefix(byteOrderMark.size());
     }
-    return bytes;
+    return std::string(bytes);
 }
 
 std::string_view Unquote(std::string_view value) {
@@ -70,7 +70,12 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
     if (!bytes) {
         return defaultValue;
     }
-    const std::string text = DecodeSettingsText(*bytes);
+    return ReadStringFrom(*bytes, section, key, defaultValue);
+}
+
+std::string IniFile::ReadStringFrom(std::string_view fileBytes, std::string_view section,
+                                    std::string_view key, const std::string& defaultValue) {
+    const std::string text = DecodeSettingsText(fileBytes);
     bool inSection = false;
     size_t lineStart = 0;
     while (lineStart < text.size()) {

@@ -24,6 +24,11 @@ class IniFile {
     std::string ReadString(std::string_view section, std::string_view key,
                            const std::string& defaultValue) const;
 
+    // The same reading of a file's bytes, for a file already in memory. No content of the bytes
+    // makes it throw.
+    static std::string ReadStringFrom(std::string_view fileBytes, std::string_view section,
+                                      std::string_view key, const std::string& defaultValue);
+
     const std::string& path() const { return path_; }
 
   private:

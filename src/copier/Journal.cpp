@@ -4,11 +4,11 @@
 #include "copier/CopierFiles.h"
 #include "updater/ListedName.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <ranges>
 #include <string_view>
 #include <system_error>
 
@@ -57,8 +57,12 @@ Journal ParseJournal(std::string_view text, const fs::path& file) {
     Journal journal;
     bool header = false;
     bool ended = false;
-    for (const auto part : std::views::split(text, '\n')) {
-        const std::string_view line(part.begin(), part.end());
+    // No ranges views here: clang 14, which builds the sanitizer and fuzzing builds, cannot
+    // compile libstdc++ 12's.
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
         if (ended) {
             if (!line.empty()) {
                 throw damaged();
@@ -109,7 +113,8 @@ void WriteJournal(const std::string& appDir, const Journal& journal) {
 
 void RollBack(const std::string& appDir, const Journal& journal) {
     const fs::path dir(appDir);
-    for (const JournalMove& move : std::views::reverse(journal.moves)) {
+    for (auto it = journal.moves.rbegin(); it != journal.moves.rend(); ++it) {
+        const JournalMove& move = *it;
         const fs::path target = dir / move.name;
         if (move.replaces) {
             // Without a saved file the replaced one never left its place.
@@ -123,8 +128,8 @@ void RollBack(const std::string& appDir, const Journal& journal) {
             base::SyncToDisk(target.parent_path());
         }
     }
-    for (const std::string& folder : std::views::reverse(journal.folders)) {
-        RemoveEmptyFolder(dir / folder);
+    for (auto folder = journal.folders.rbegin(); folder != journal.folders.rend(); ++folder) {
+        RemoveEmptyFolder(dir / *folder);
     }
     fs::remove_all(dir / kReplacedDir);
     base::SyncToDisk(dir);

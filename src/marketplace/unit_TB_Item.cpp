@@ -41,30 +41,35 @@ void TItems::GetItems(int32_t PageNo, int32_t PageSize, const std::string& Order
 }
 
 void TItems::ParseItems() {
-    Items.clear();
-    TotalResults = 0;
+    TItemsAnswer answer = ParseAnswer(ResponseText);
+    Items = std::move(answer.Items);
+    TotalResults = answer.TotalResults;
+}
+
+TItemsAnswer TItems::ParseAnswer(std::string_view ResponseText) {
+    TItemsAnswer answer;
     if (ResponseText.empty()) {
-        return;
+        return answer;
     }
     std::optional<base::XmlDocument> doc;
     try {
         doc = base::XmlDocument::Parse(ResponseText, {.forcedEncoding = "UTF-8"});
     } catch (const base::XmlParseError&) {
         // An error page delivered with a 2xx status: nothing found, like a transport failure.
-        return;
+        return answer;
     }
     // A failure below keeps what was read up to it, the record being read included.
     try {
         const xmlNode* root = doc->Root();
         if (NodeToInt(base::FindChild(root, "code")) != 0) {
-            return;
+            return answer;
         }
-        TotalResults = NodeToInt(base::FindChild(root, "totalResults"));
+        answer.TotalResults = NodeToInt(base::FindChild(root, "totalResults"));
         for (const xmlNode* node = root->children; node != nullptr; node = node->next) {
             if (node->type != XML_ELEMENT_NODE || base::NodeName(node) != "item") {
                 continue;
             }
-            TItemR& item = Items.emplace_back();
+            TItemR& item = answer.Items.emplace_back();
             item.iid = NodeToStr(base::FindChild(node, "iid"));
             item.title = NodeToStr(base::FindChild(node, "title"));
             item.nick = NodeToStr(base::FindChild(node, "nick"));
@@ -78,6 +83,7 @@ void TItems::ParseItems() {
     } catch (const base::ConvertError&) {
     } catch (const base::XmlValueError&) {
     }
+    return answer;
 }
 
 }  // namespace marketplace

@@ -23,8 +23,16 @@ void TUser::GetUser(const std::string& Nick) {
 
 void TUser::ParseUser() {
     Level = Score = TotalNum = GoodNum = 0;
+    const TUserCredit credit = ParseAnswer(ResponseText);
+    Level = credit.Level;
+    Score = credit.Score;
+    TotalNum = credit.TotalNum;
+    GoodNum = credit.GoodNum;
+}
+
+TUserCredit TUser::ParseAnswer(std::string_view ResponseText) {
     if (ResponseText.empty()) {
-        return;
+        return {};
     }
     // Not guarded: an answer that is not XML reaches the caller.
     const base::XmlDocument doc =
@@ -32,17 +40,19 @@ void TUser::ParseUser() {
     try {
         const xmlNode* root = doc.Root();
         if (NodeToInt(base::FindChild(root, "code")) != 0) {
-            return;
+            return {};
         }
         const xmlNode* credit = base::FindChild(base::FindChild(root, "user"), "seller_credit");
-        Level = NodeToInt(base::FindChild(credit, "level"));
-        Score = NodeToInt(base::FindChild(credit, "score"));
-        TotalNum = NodeToInt(base::FindChild(credit, "total_num"));
-        GoodNum = NodeToInt(base::FindChild(credit, "good_num"));
+        TUserCredit result;
+        result.Level = NodeToInt(base::FindChild(credit, "level"));
+        result.Score = NodeToInt(base::FindChild(credit, "score"));
+        result.TotalNum = NodeToInt(base::FindChild(credit, "total_num"));
+        result.GoodNum = NodeToInt(base::FindChild(credit, "good_num"));
+        return result;
     } catch (const base::ConvertError&) {
-        Level = Score = TotalNum = GoodNum = 0;
+        return {};
     } catch (const base::XmlValueError&) {
-        Level = Score = TotalNum = GoodNum = 0;
+        return {};
     }
 }
 

@@ -256,6 +256,9 @@ TEST(ParseItems, AFailingRecordEndsTheParseKeepingWhatWasRead) {
 }
 
 TEST(ParseItems, AHostileDocumentTypeEndsQuicklyAsNothingFound) {
+    if (!support::CanCapMemory()) {
+        GTEST_SKIP() << support::kNoMemoryCap;
+    }
     // 1 MB on the wire, 2.5 GB of text if the references were ever expanded: the node readers
     // refuse an element that holds anything but text, and the memory cap turns a regression into
     // a failure instead of a swamped machine.

@@ -88,6 +88,9 @@ TEST(SoapAnswer, ResultIsTheOnlyChildOrTheResultOrReturnElement) {
 }
 
 TEST(SoapAnswer, RefusesADocumentTypeDeclarationBeforeReadingAnyText) {
+    if (!support::CanCapMemory()) {
+        GTEST_SKIP() << support::kNoMemoryCap;
+    }
     // 1 MB of fault whose faultstring would be 2.5 GB of text once its references were expanded.
     // Under a memory cap far below that, the answer must be refused at once, whole.
     const std::string hostile = AnswerEnvelope(

@@ -7,6 +7,25 @@
 #include <exception>
 
 namespace support {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+}  // namespace
+
+bool CanCapMemory() {
+    return !kAddressSanitizer;
+}
 
 std::string ExpandingDoctype(const std::string& root) {
     return "<!DOCTYPE " + root + " [<!ENTITY e \"" + std::string(10'000, 'x') + "\">]>";

@@ -10,6 +10,9 @@
 namespace {
 
 TEST(UpdateList, AHostileDocumentTypeEndsQuicklyWithTheValueError) {
+    if (!support::CanCapMemory()) {
+        GTEST_SKIP() << support::kNoMemoryCap;
+    }
     // A 1 MB list whose first name would be 2.5 GB of text if its references were expanded; the
     // memory cap makes a regression fail instead of swamping the machine.
     support::TempDir dir;
