@@ -32,6 +32,7 @@ expected() {
   echo "./usr/share/applications/$id.desktop"
   echo ./usr/share/doc/qorvane/changelog.gz
   echo ./usr/share/doc/qorvane/copyright
+  echo ./usr/share/lintian/overrides/qorvane
   for size in 48 64 128 256; do
     echo "./usr/share/icons/hicolor/${size}x$size/apps/$id.png"
   done

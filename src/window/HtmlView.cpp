@@ -2,7 +2,6 @@
 
 #include "window/PageResourceFilter.h"
 
-#include <QDesktopServices>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -82,10 +81,6 @@ QWebEngineScript ScoresBesideTheItem() {
 }
 
 }  // namespace
-
-bool OpenInSystemBrowser(const QUrl& url) {
-    return QDesktopServices::openUrl(url);
-}
 
 LocalPage::LocalPage(QWebEngineProfile* profile, BrowserHook openInBrowser, QObject* parent)
     : QWebEnginePage(profile, parent), openInBrowser_(std::move(openInBrowser)) {

@@ -1,20 +1,16 @@
 #pragma once
 
+// The page views of the page view module, the only code of the program that uses Qt WebEngine.
+
+#include "window/PageView.h"
+
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <functional>
-
 class QWebEngineProfile;
 
 namespace window {
-
-// Opens an address outside the program, in the system's browser; true when that worked.
-using BrowserHook = std::function<bool(const QUrl&)>;
-
-// The system's default handler for an address (QDesktopServices::openUrl).
-bool OpenInSystemBrowser(const QUrl& url);
 
 // The page of an HtmlView: it shows the one local file the program loads into it and sends
 // every other navigation that a click asks for (a link, a form) to the browser hook instead of
@@ -37,16 +33,12 @@ class LocalPage : public QWebEnginePage {
     QUrl localFile_;
 };
 
-// Which of the window's two pages a view shows.
-enum class PageRole { Result, Help };
-
 // An embedded HTML view for local pages; made by MakeHtmlView.
-class HtmlView : public QWebEngineView {
+class HtmlView : public QWebEngineView, public PageView {
     Q_OBJECT
   public:
-    // Loads the file afresh, also when it is shown already; a missing file gets the view's own
-    // error page.
-    void LoadLocalFile(const QString& path);
+    QWidget* Widget() override { return this; }
+    void LoadLocalFile(const QString& path) override;
 
   private:
     friend HtmlView* MakeHtmlView(PageRole role, BrowserHook openInBrowser, QWidget* parent);
@@ -55,12 +47,8 @@ class HtmlView : public QWebEngineView {
     LocalPage* page_;
 };
 
-// Makes the view for one of the window's pages, with everything it needs: a profile of its own
-// that keeps nothing on disk and lets pages load only what base::PageMayLoad allows (a
-// PageResourceFilter), JavaScript off, no context menu (its entries would navigate the view),
-// navigations away from the local file handed to openInBrowser, and its accessible name. The
-// result view also adds one style rule of its own to the page it shows, so that each item's
-// scores sit inside the item however wide they are. Owned by parent, or by the caller without.
+// Makes the view for one of the window's pages, as PageViewFactory::MakeHtmlView promises; its
+// profile's filter is a PageResourceFilter.
 HtmlView* MakeHtmlView(PageRole role, BrowserHook openInBrowser, QWidget* parent);
 
 }  // namespace window

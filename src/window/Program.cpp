@@ -44,7 +44,10 @@ std::unique_ptr<platform::WindowMessageListener> ListenForCloseRequest() {
 void PrepareProcess() {
     base::RegisterXmlEncodingAliases();
     base::InitCurlOnce();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Not Qt::AA_ShareOpenGLContexts, which Qt WebEngine needs: set before the application
+    // object, it makes the shared graphics context at once, and with it maps the graphics
+    // driver (with Mesa's software driver some 30 MiB) in a window that may never show a page.
+    // PageViewModule makes that context just before it loads WebEngine.
 }
 
 void ConfigureApplication(const std::string& desktopFileName) {

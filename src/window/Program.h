@@ -6,8 +6,8 @@
 
 namespace window {
 
-// Settings the process needs before its application object exists: the encoding aliases,
-// libcurl, and the shared graphics contexts the HTML views need.
+// Settings the process needs before its application object exists: the encoding aliases and
+// libcurl.
 void PrepareProcess();
 
 // Settings of the application object, once it exists: the program's names (the title of its

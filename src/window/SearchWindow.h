@@ -1,8 +1,9 @@
 #pragma once
 
 #include "search/unit_SearchEngine.h"
-#include "window/HtmlView.h"
 #include "window/Installation.h"
+#include "window/PageView.h"
+#include "window/PageViewModule.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -48,6 +49,8 @@ struct SearchWindowSeams {
     // The directory the updater is started from, with "/" appended; empty: the directory of
     // this program's own file.
     std::string programDir{};
+    // The page view module; empty for the one beside the program file.
+    QString pageViewModule;
 };
 
 // The address the window's link label shows and opens.
@@ -131,10 +134,12 @@ class TLumiskSearch : public QWidget {
     QLabel* labInfo_3 = nullptr;
     QLabel* labSearchedGoodsCount = nullptr;
     PictureButton* btnSearchAglin = nullptr;
-    HtmlView* wbCommendList = nullptr;
+    // Made when a search starts or the page is first to be shown (PageViewOf); nullptr before.
+    PageView* wbCommendList = nullptr;
 
     Panel* panHelp = nullptr;
-    HtmlView* wbHelp = nullptr;
+    // Made when the page is first to be shown (PageViewOf); nullptr before.
+    PageView* wbHelp = nullptr;
     PictureButton* btnIKnow = nullptr;
 
     // The last item count of the engine, 1 for 0: the divisor of the progress percent.
@@ -167,6 +172,11 @@ class TLumiskSearch : public QWidget {
     void RzURLLabel1Click();
     void timerUpGradeTimer();
     void ShowPanel(int code);
+    // The view of the page, made with the page view module on its first use; nullptr when the
+    // module cannot be loaded.
+    PageView* PageViewOf(PageRole role);
+    // The framework's error box: the page cannot be shown, and the loader's reason why.
+    void ShowPageViewFailure();
     void BringToFront(Panel* panel);
     void ShowStep(int32_t step);
     void EnableHighSearch(bool enabled);
@@ -199,6 +209,7 @@ class TLumiskSearch : public QWidget {
 
     const std::string gatewayUrl_;
     const SearchWindowSeams seams_;
+    PageViewModule pageViews_;
     std::unique_ptr<search::TSearchEngine> Engine;
     std::shared_ptr<EngineRelay> relay_;
     int searchNumber_ = 0;

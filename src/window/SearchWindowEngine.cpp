@@ -70,6 +70,13 @@ void TLumiskSearch::StartSearch() {
     }
     searching_ = true;
     ShowPanel(2);
+    // The result view is made now, so that Qt WebEngine starts while the search runs and the
+    // page is not late; drawn first, the progress panel shows while the window waits for it.
+    // A module that cannot be loaded is told of when the page is to be shown.
+    if (wbCommendList == nullptr) {
+        repaint();
+        PageViewOf(PageRole::Result);
+    }
 }
 
 // The run winds down on its own thread within about a second, raising nothing more; what it
@@ -146,8 +153,14 @@ void TLumiskSearch::ShowTooManyHits(int32_t minutes) {
 
 void TLumiskSearch::ShowResult() {
     EndSearch();
-    wbCommendList->LoadLocalFile(WorkFile("Commend.html"));
-    ShowPanel(3);
+    if (PageView* result = PageViewOf(PageRole::Result)) {
+        result->LoadLocalFile(WorkFile("Commend.html"));
+        ShowPanel(3);
+    } else {
+        // Nothing to show the page in: the criteria, for the next search.
+        ShowPageViewFailure();
+        ShowPanel(1);
+    }
 }
 
 void TLumiskSearch::ShowNothingFound() {

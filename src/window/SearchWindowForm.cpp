@@ -132,6 +132,7 @@ std::vector<Row> Controls() {
 TLumiskSearch::TLumiskSearch(std::string gatewayUrl, SearchWindowSeams seams, SelfUpdate selfUpdate)
     : gatewayUrl_(std::move(gatewayUrl)),
       seams_(std::move(seams)),
+      pageViews_(seams_.pageViewModule),
       relay_(std::make_shared<EngineRelay>(this)),
       background_(QStringLiteral(":/window/Background.png")) {
     BuildForm(selfUpdate);
@@ -165,14 +166,6 @@ void TLumiskSearch::BuildForm(SelfUpdate selfUpdate) {
     // The row's height was the vertical slider's; a horizontal one is much lower.
     tbSellerCredit->resize(tbSellerCredit->width(), tbSellerCredit->sizeHint().height());
     pBarSearch->setValue(0);
-    // The page views come with everything they need from MakeHtmlView, so not from the table;
-    // their borders are hidden (a QWebEngineView draws none).
-    wbCommendList = MakeHtmlView(PageRole::Result, seams_.openInBrowser, panCommendList);
-    wbCommendList->setObjectName(QStringLiteral("wbCommendList"));
-    wbCommendList->setGeometry(0, 32, 721, 409);
-    wbHelp = MakeHtmlView(PageRole::Help, seams_.openInBrowser, panHelp);
-    wbHelp->setObjectName(QStringLiteral("wbHelp"));
-    wbHelp->setGeometry(0, 0, 721, 385);
     searchMovie_ = new QMovie(this);
     wbGif->setMovie(searchMovie_);
 

@@ -27,6 +27,13 @@
 #include <vector>
 
 namespace window {
+namespace {
+
+QWidget* WidgetOf(PageView* view) {
+    return view != nullptr ? view->Widget() : nullptr;
+}
+
+}  // namespace
 
 void TLumiskSearch::FormCreate() {
     LoadVersion();
@@ -156,12 +163,46 @@ void TLumiskSearch::ShowPanel(int code) {
             BringToFront(panCommendList);
             break;
         case 4:
-            wbHelp->LoadLocalFile(WorkFile("Help.html"));
-            BringToFront(panHelp);
+            if (PageView* help = PageViewOf(PageRole::Help)) {
+                help->LoadLocalFile(WorkFile("Help.html"));
+                BringToFront(panHelp);
+            } else {
+                ShowPageViewFailure();
+            }
             break;
         default:
             break;
     }
+}
+
+// The views are not in the window's tables: they come with everything they need from the page
+// view module's MakeHtmlView, and only once a page is to be shown, since the first one maps Qt
+// WebEngine and starts its helper processes. Their borders are hidden (the views draw none).
+PageView* TLumiskSearch::PageViewOf(PageRole role) {
+    const bool result = role == PageRole::Result;
+    PageView*& view = result ? wbCommendList : wbHelp;
+    if (view != nullptr) {
+        return view;
+    }
+    PageViewFactory* factory = pageViews_.Factory();
+    if (factory == nullptr) {
+        return nullptr;
+    }
+    view = factory->MakeHtmlView(role, seams_.openInBrowser, result ? panCommendList : panHelp);
+    QWidget* widget = view->Widget();
+    widget->setObjectName(result ? QStringLiteral("wbCommendList") : QStringLiteral("wbHelp"));
+    widget->setGeometry(result ? QRect(0, 32, 721, 409) : QRect(0, 0, 721, 385));
+    widget->show();
+    return view;
+}
+
+void TLumiskSearch::ShowPageViewFailure() {
+    // The loader's reason names the installation's directory: outside text.
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(platform::kMainWindowTitle),
+                    QStringLiteral("无法显示页面：%1").arg(pageViews_.error()), QMessageBox::Ok,
+                    this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 // The panels are transparent over the background, so the ones behind are hidden as well. A
@@ -193,8 +234,8 @@ std::vector<QWidget*> TLumiskSearch::TabRound() const {
          {editCommendCount, labHelp, editKey, btnSearch, cbHighSearch, editStartPrice, editEndPrice,
           tbSellerCredit, cbAllwaysSearch}},
         {panSearching, {btnStop}},
-        {panCommendList, {btnSearchAglin, wbCommendList}},
-        {panHelp, {wbHelp, btnIKnow}},
+        {panCommendList, {btnSearchAglin, WidgetOf(wbCommendList)}},
+        {panHelp, {WidgetOf(wbHelp), btnIKnow}},
     };
     std::vector<QWidget*> round;
     for (const auto& [panel, controls] : panels) {
@@ -204,7 +245,7 @@ std::vector<QWidget*> TLumiskSearch::TabRound() const {
     }
     round.insert(round.end(), {RzURLLabel1, btnClose});
     std::erase_if(round, [](const QWidget* control) {
-        return !control->isVisible() || !control->isEnabled();
+        return control == nullptr || !control->isVisible() || !control->isEnabled();
     });
     return round;
 }

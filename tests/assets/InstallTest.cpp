@@ -138,6 +138,7 @@ TEST_P(Installation, LaysOutOneDirectoryWithSettingsAndALauncher) {
     EXPECT_THAT(installed.entries,
                 testing::IsSupersetOf({std::string("Qorvane ") + QV_PROJECT_VERSION,
                                        std::string("Tessaly ") + QV_PROJECT_VERSION,
+                                       std::string("libqorvane-pageviews.so ") + QV_PROJECT_VERSION,
                                        std::string("img/20.jpg ") + QV_PROJECT_VERSION}));
 }
 

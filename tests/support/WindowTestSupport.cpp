@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QVariant>
+#include <QWidget>
 
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -39,6 +42,21 @@ QWidget* PanelOnShow(const window::TLumiskSearch& window) {
         }
     }
     return shown;
+}
+
+QUrl PageUrl(window::PageView* view) {
+    // Read as a property, so that the tests need not link Qt WebEngine.
+    return view != nullptr ? view->Widget()->property("url").toUrl() : QUrl();
+}
+
+bool MapsWebEngine(const std::string& process) {
+    std::ifstream maps("/proc/" + process + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("libQt6WebEngine") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void WritePicture(const std::filesystem::path& file, QSize size) {

@@ -7,6 +7,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QUrl>
 
 #include <filesystem>
 #include <functional>
@@ -47,6 +48,12 @@ void RaiseFromSearchThread(QObject* window, const std::function<void()>& raise);
 
 // The one panel on show, or nullptr when not exactly one of the four is.
 QWidget* PanelOnShow(const window::TLumiskSearch& window);
+
+// The address of the page the view shows; empty before its first page or without a view.
+QUrl PageUrl(window::PageView* view);
+
+// Whether the process maps a Qt WebEngine library: "self", or a process id.
+bool MapsWebEngine(const std::string& process = "self");
 
 // A JPEG picture of the given size.
 void WritePicture(const std::filesystem::path& file, QSize size);

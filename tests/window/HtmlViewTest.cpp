@@ -9,6 +9,7 @@
 #include "search/CommendPage.h"
 #include "support/TempDir.h"
 #include "window/LinkLabel.h"
+#include "window/PageViewModule.h"
 #include "window/Panel.h"
 #include "window/PictureButton.h"
 #include "window/Program.h"
@@ -22,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <algorithm>
 #include <cstdlib>
@@ -112,6 +114,32 @@ QImage GrabView(QWidget* view) {
     return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// The module's views, made as the window makes them: through the module's one function.
+window::PageViewFactory& Views() {
+    static window::PageViewModule module(QStringLiteral(QORVANE_PAGE_VIEW_MODULE));
+    window::PageViewFactory* factory = module.Factory();
+    if (factory == nullptr) {
+        qFatal("%s", qPrintable(module.error()));
+    }
+    return *factory;
+}
+
+QWebEngineView* WebView(window::PageView* view) {
+    return qobject_cast<QWebEngineView*>(view->Widget());
+}
+
+// A view made by the module's function, owned here.
+class OwnView {
+  public:
+    explicit OwnView(window::PageView* view) : view_(view) {}
+    QWebEngineView* get() const { return WebView(view_.get()); }
+    QWebEngineView* operator->() const { return get(); }
+    void LoadLocalFile(const QString& path) const { view_->LoadLocalFile(path); }
+
+  private:
+    std::unique_ptr<window::PageView> view_;
+};
+
 // How well the glyph fits the line's ink with its top-left corner at (x, y): the share of the
 // pixels that are ink in either which are ink in both.
 double Overlap(const QImage& line, const QImage& glyph, int x, int y) {
@@ -180,12 +208,11 @@ InkLine RenderAlone(const support::TempDir& dir, const std::string& name, const 
               "\"Times New Roman\", \"宋体\"; font-size: 12px;} span {color: #336666;}</style>"
               "</head><body><span>" +
                   body + "</span></body></html>");
-    const std::unique_ptr<window::HtmlView> view(
-        window::MakeHtmlView(window::PageRole::Help, {}, nullptr));
+    const OwnView view(Views().MakeHtmlView(window::PageRole::Help, {}, nullptr));
     view->resize(400, 100);
     view->show();
     QSignalSpy loaded(view.get(), &QWebEngineView::loadFinished);
-    view->LoadLocalFile(Text(dir.dir() + name));
+    view.LoadLocalFile(Text(dir.dir() + name));
     [&] { QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 30000); }();
     std::optional<InkLine> line;
     [&] { QTRY_VERIFY_WITH_TIMEOUT((line = FirstInkLine(GrabView(view.get()))), 30000); }();
@@ -196,14 +223,13 @@ InkLine RenderAlone(const support::TempDir& dir, const std::string& name, const 
 constexpr quint32 kTestWorld = QWebEngineScript::UserWorld + 1;
 
 // A view as the window makes it, as large as the window shows it, with the file loaded.
-std::unique_ptr<window::HtmlView> ShowPage(window::PageRole role, const std::string& file,
-                                           window::BrowserHook openInBrowser = {}) {
-    std::unique_ptr<window::HtmlView> view(
-        window::MakeHtmlView(role, std::move(openInBrowser), nullptr));
+OwnView ShowPage(window::PageRole role, const std::string& file,
+                 window::BrowserHook openInBrowser = {}) {
+    OwnView view(Views().MakeHtmlView(role, std::move(openInBrowser), nullptr));
     view->resize(721, role == window::PageRole::Result ? 409 : 385);
     view->show();
     QSignalSpy loaded(view.get(), &QWebEngineView::loadFinished);
-    view->LoadLocalFile(Text(file));
+    view.LoadLocalFile(Text(file));
     [&] {
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 30000);
         QCOMPARE(loaded.at(0).at(0).toBool(), true);
@@ -316,6 +342,7 @@ std::unique_ptr<window::TLumiskSearch> HtmlViewTest::MakeWindow() {
         opened_.push_back(url);
         return true;
     };
+    seams.pageViewModule = QStringLiteral(QORVANE_PAGE_VIEW_MODULE);
     auto window =
         std::make_unique<window::TLumiskSearch>(sandbox_->url("/sip/rest"), std::move(seams));
     window->show();
@@ -325,19 +352,22 @@ std::unique_ptr<window::TLumiskSearch> HtmlViewTest::MakeWindow() {
 
 void HtmlViewTest::resultPageShowsChineseAndSendsItemLinksToTheBrowser() {
     const std::unique_ptr<window::TLumiskSearch> window = MakeWindow();
-    QSignalSpy loaded(window->wbCommendList, &QWebEngineView::loadFinished);
     window->editKey->setText(QStringLiteral("保温杯"));
     QTest::mouseClick(window->btnSearch, Qt::LeftButton);
+    // Made as the search starts; the page loads when it ends.
+    QVERIFY(window->wbCommendList != nullptr);
+    QWebEngineView* const result = WebView(window->wbCommendList);
+    QSignalSpy loaded(result, &QWebEngineView::loadFinished);
     QTRY_VERIFY_WITH_TIMEOUT(!window->Searching(), 120000);
     QCOMPARE(support::PanelOnShow(*window), window->panCommendList);
     QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 30000);
     QCOMPARE(loaded.at(0).at(0).toBool(), true);
     const QUrl page = QUrl::fromLocalFile(Text(dir_->dir() + "Commend.html"));
-    QCOMPARE(window->wbCommendList->url(), page);
+    QCOMPARE(result->url(), page);
 
     // The first item's title, in the title colour at the top of the page.
     std::optional<InkLine> title;
-    QTRY_VERIFY_WITH_TIMEOUT((title = FirstInkLine(GrabView(window->wbCommendList))), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((title = FirstInkLine(GrabView(result))), 30000);
 
     // A character no font has is drawn as the box glyph; a title whose Chinese had no font
     // would show that box over and over.
@@ -362,14 +392,13 @@ void HtmlViewTest::resultPageShowsChineseAndSendsItemLinksToTheBrowser() {
                              [](const QWidget* widget) { return widget->isVisible(); });
     };
     const auto windowsBefore = windowsOnShow();
-    QTest::mouseClick(window->wbCommendList->focusProxy(), Qt::LeftButton, {},
-                      title->glyphs.front().box.center());
+    QTest::mouseClick(result->focusProxy(), Qt::LeftButton, {}, title->glyphs.front().box.center());
     QTRY_COMPARE_WITH_TIMEOUT(opened_.size(), 1, 10000);
     const QString link = opened_.front().toString();
     QVERIFY2(
         link.startsWith("http://item.taobao.com/auction/item_detail--") && link.endsWith(".jhtml"),
         qPrintable(link));
-    QCOMPARE(window->wbCommendList->url(), page);
+    QCOMPARE(result->url(), page);
     QCOMPARE(windowsOnShow(), windowsBefore);
 }
 
@@ -381,22 +410,22 @@ void HtmlViewTest::linksOfTheHelpPageGoToTheBrowser() {
                 "<a href=\"http://blank.example/page\" target=\"_blank\" style=\"top: 100px\">"
                 "new window</a></body></html>");
     const std::unique_ptr<window::TLumiskSearch> window = MakeWindow();
-    QSignalSpy loaded(window->wbHelp, &QWebEngineView::loadFinished);
     QTest::mouseClick(window->labHelp, Qt::LeftButton);
     QCOMPARE(support::PanelOnShow(*window), window->panHelp);
+    QWebEngineView* const helpView = WebView(window->wbHelp);
+    QSignalSpy loaded(helpView, &QWebEngineView::loadFinished);
     QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 30000);
     const QUrl help = QUrl::fromLocalFile(Text(dir_->dir() + "Help.html"));
-    QCOMPARE(window->wbHelp->url(), help);
+    QCOMPARE(helpView->url(), help);
     // Painted, so that clicks reach the links.
-    QTRY_COMPARE_WITH_TIMEOUT(GrabView(window->wbHelp).pixel(250, 140), qRgb(0x33, 0x66, 0x99),
-                              30000);
+    QTRY_COMPARE_WITH_TIMEOUT(GrabView(helpView).pixel(250, 140), qRgb(0x33, 0x66, 0x99), 30000);
 
-    QTest::mouseClick(window->wbHelp->focusProxy(), Qt::LeftButton, {}, QPoint(150, 40));
+    QTest::mouseClick(helpView->focusProxy(), Qt::LeftButton, {}, QPoint(150, 40));
     QTRY_COMPARE_WITH_TIMEOUT(opened_, QList<QUrl>{QUrl("http://plain.example/page")}, 10000);
-    QTest::mouseClick(window->wbHelp->focusProxy(), Qt::LeftButton, {}, QPoint(150, 140));
+    QTest::mouseClick(helpView->focusProxy(), Qt::LeftButton, {}, QPoint(150, 140));
     QTRY_COMPARE_WITH_TIMEOUT(opened_.size(), 2, 10000);
     QCOMPARE(opened_.back(), QUrl("http://blank.example/page"));
-    QCOMPARE(window->wbHelp->url(), help);
+    QCOMPARE(helpView->url(), help);
 }
 
 void HtmlViewTest::browserGetsOnlyWebAddresses() {
@@ -419,7 +448,7 @@ void HtmlViewTest::browserGetsOnlyWebAddresses() {
     dir_->Write("Help.html", help);
 
     opened_.clear();
-    const std::unique_ptr<window::HtmlView> view =
+    const OwnView view =
         ShowPage(window::PageRole::Help, dir_->dir() + "Help.html", [this](const QUrl& url) {
             opened_.push_back(url);
             return true;
@@ -456,8 +485,7 @@ void HtmlViewTest::scoresSitInsideTheirOwnItem() {
     }
     const base::TDateTime now = base::EncodeDateTime({2009, 3, 3, 8, 0, 0, 0});
     dir_->Write("Commend.html", search::CommendPageBytes({"保温杯", "", "", 100, 0}, items, now));
-    const std::unique_ptr<window::HtmlView> view =
-        ShowPage(window::PageRole::Result, dir_->dir() + "Commend.html");
+    const OwnView view = ShowPage(window::PageRole::Result, dir_->dir() + "Commend.html");
     if (QTest::currentTestFailed()) {
         return;
     }
@@ -532,8 +560,7 @@ void HtmlViewTest::pagesLoadOnlyWebAddressesAndFilesOfTheWorkDirectory() {
     dir_->Write("Pictures.html", page + "</body></html>");
 
     for (const window::PageRole role : {window::PageRole::Result, window::PageRole::Help}) {
-        const std::unique_ptr<window::HtmlView> view =
-            ShowPage(role, dir_->dir() + "Pictures.html");
+        const OwnView view = ShowPage(role, dir_->dir() + "Pictures.html");
         if (QTest::currentTestFailed()) {
             return;
         }
@@ -559,23 +586,25 @@ void HtmlViewTest::pagesLoadThroughTheLinksOfAPackagedWorkDirectory() {
     const support::ScopedCwd inWork(work.path());
     const std::unique_ptr<window::TLumiskSearch> window = MakeWindow();
 
-    QSignalSpy helpLoaded(window->wbHelp, &QWebEngineView::loadFinished);
     QTest::mouseClick(window->labHelp, Qt::LeftButton);
+    QWebEngineView* const help = WebView(window->wbHelp);
+    QSignalSpy helpLoaded(help, &QWebEngineView::loadFinished);
     QTRY_COMPARE_WITH_TIMEOUT(helpLoaded.size(), 1, 30000);
     QCOMPARE(helpLoaded.at(0).at(0).toBool(), true);
-    QCOMPARE(window->wbHelp->title(), QStringLiteral("关键字选择经验"));
+    QCOMPARE(help->title(), QStringLiteral("关键字选择经验"));
 
     QTest::mouseClick(window->btnIKnow, Qt::LeftButton);
-    QSignalSpy resultLoaded(window->wbCommendList, &QWebEngineView::loadFinished);
     window->editKey->setText(QStringLiteral("保温杯"));
     QTest::mouseClick(window->btnSearch, Qt::LeftButton);
+    QWebEngineView* const result = WebView(window->wbCommendList);
+    QSignalSpy resultLoaded(result, &QWebEngineView::loadFinished);
     QTRY_VERIFY_WITH_TIMEOUT(!window->Searching(), 120000);
     QTRY_COMPARE_WITH_TIMEOUT(resultLoaded.size(), 1, 30000);
     QCOMPARE(resultLoaded.at(0).at(0).toBool(), true);
 
     // [level pictures on the page, of them loaded]
     const auto levelPictures = [&] {
-        return ReadPage(window->wbCommendList->page(),
+        return ReadPage(result->page(),
                         QStringLiteral("(() => { const levels = [...document.images]"
                                        ".filter(i => i.getAttribute('src').startsWith('img/'));"
                                        " return JSON.stringify([levels.length, levels.filter("

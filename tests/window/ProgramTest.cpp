@@ -1,11 +1,13 @@
 // The built program in real processes on a real X server, driven from outside as a user would:
-// every way out while a search runs ends it at once, with its helper processes.
+// idle it maps no Qt WebEngine and starts no helper process, a search starts them, and every way
+// out while a search runs ends it at once, with its helper processes.
 
 #include "platform/WindowMessages.h"
 #include "sandbox/Sandbox.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/WindowTestSupport.h"
 
 #include <QProcess>
 #include <QTest>
@@ -92,6 +94,7 @@ class ProgramTest : public QObject {
   private slots:
     void initTestCase();
     void cleanupTestCase();
+    void idleWindowStartsWebEngineOnlyWithASearch();
     void closeRequestEndsARunningSearchWithExitCodeZero();
     void closeButtonEndsARunningSearchWithExitCodeZero();
     void terminationSignalEndsTheProgramAndItsHelpers();
@@ -103,8 +106,9 @@ class ProgramTest : public QObject {
     // and waits for its window; its X window id.
     QString Start(QProcess& qorvane, const QString& program = QStringLiteral(QORVANE_TWIN_PATH));
     // Clicks into the keyword box, types a keyword and presses Enter; waits until the search's
-    // first request has reached the gateway, where it hangs.
-    void StartSearch(const QString& windowId);
+    // first request has reached the gateway, where it hangs, and WebEngine's helper processes
+    // run, which the search started for its result page.
+    void StartSearch(const QProcess& qorvane, const QString& windowId);
 
     std::optional<support::TempDir> runtimeDir_;
     std::optional<support::ScopedEnv> runtimeDirSetting_;
@@ -172,20 +176,38 @@ QString ProgramTest::Start(QProcess& qorvane, const QString& program) {
     return windowId;
 }
 
-void ProgramTest::StartSearch(const QString& windowId) {
+void ProgramTest::StartSearch(const QProcess& qorvane, const QString& windowId) {
     const uint64_t before = sandbox_->requestCount(sandbox::Service::Rest);
     // The keyword box lies at (224, 232) in the window, 257 by 26.
     Xdotool({"mousemove", "--window", windowId, "330", "245", "click", "1"});
     Xdotool({"type", "--delay", "20", "mini"});
     Xdotool({"key", "Return"});
     QTRY_VERIFY_WITH_TIMEOUT(sandbox_->requestCount(sandbox::Service::Rest) > before, 30000);
+    const pid_t pid = static_cast<pid_t>(qorvane.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(!Descendants(pid).empty(), 30000);
+}
+
+void ProgramTest::idleWindowStartsWebEngineOnlyWithASearch() {
+    QProcess qorvane;
+    const QString windowId = Start(qorvane);
+    QVERIFY(!windowId.isEmpty());
+    const pid_t pid = static_cast<pid_t>(qorvane.processId());
+    // The page view module lies beside the program file, not in the work directory.
+    QVERIFY(!std::filesystem::exists(workDir_->path() / "libqorvane-pageviews.so"));
+    QVERIFY(!support::MapsWebEngine(std::to_string(pid)));
+    QVERIFY(Descendants(pid).empty());
+
+    StartSearch(qorvane, windowId);
+    QVERIFY(support::MapsWebEngine(std::to_string(pid)));
+    qorvane.terminate();
+    QVERIFY(qorvane.waitForFinished(15000));
 }
 
 void ProgramTest::closeRequestEndsARunningSearchWithExitCodeZero() {
     QProcess qorvane;
     const QString windowId = Start(qorvane);
     QVERIFY(!windowId.isEmpty());
-    StartSearch(windowId);
+    StartSearch(qorvane, windowId);
     QCOMPARE(qorvane.state(), QProcess::Running);
     const std::list<support::ProcessWatch> helpers =
         Descendants(static_cast<pid_t>(qorvane.processId()));
@@ -209,7 +231,7 @@ void ProgramTest::closeButtonEndsARunningSearchWithExitCodeZero() {
     QProcess qorvane;
     const QString windowId = Start(qorvane);
     QVERIFY(!windowId.isEmpty());
-    StartSearch(windowId);
+    StartSearch(qorvane, windowId);
     const std::list<support::ProcessWatch> helpers =
         Descendants(static_cast<pid_t>(qorvane.processId()));
 
@@ -225,7 +247,7 @@ void ProgramTest::terminationSignalEndsTheProgramAndItsHelpers() {
     QProcess qorvane;
     const QString windowId = Start(qorvane);
     QVERIFY(!windowId.isEmpty());
-    StartSearch(windowId);
+    StartSearch(qorvane, windowId);
     const std::list<support::ProcessWatch> helpers =
         Descendants(static_cast<pid_t>(qorvane.processId()));
 
@@ -253,7 +275,7 @@ void ProgramTest::secondCopyRunsOnWithoutTheCloseRequest() {
                                         {platform::WM_CLOSEREQUEST, 0, 0}));
     QVERIFY(first.waitForFinished(15000));
     QCOMPARE(first.exitCode(), 0);
-    StartSearch(secondWindow);
+    StartSearch(second, secondWindow);
     QCOMPARE(second.state(), QProcess::Running);
     second.terminate();
     QVERIFY(second.waitForFinished(15000));
@@ -266,7 +288,7 @@ void ProgramTest::packagedProgramLeavesTheUpdaterAloneAndSaysNothingOfIt() {
     QVERIFY2(!platform::SendWindowMessage(platform::kMainWindowClass, platform::kMainWindowTitle,
                                           {platform::WM_CLOSEREQUEST, 0, 0}),
              "the packaged program listens for the updater's close request");
-    StartSearch(windowId);
+    StartSearch(qorvane, windowId);
     // A self-updating copy starts its updater a second after its window, and with none beside
     // it says so on stderr; what must not happen cannot be awaited.
     QTest::qWait(2000);

@@ -146,6 +146,7 @@ std::unique_ptr<window::TLumiskSearch> SearchWindowTest::MakeWindow(window::Self
         return browserOpens_;
     };
     seams.programDir = programDir_->dir();
+    seams.pageViewModule = QStringLiteral(QORVANE_PAGE_VIEW_MODULE);
     return std::make_unique<window::TLumiskSearch>("http://127.0.0.1:9/sip/rest", std::move(seams),
                                                    selfUpdate);
 }
@@ -610,7 +611,7 @@ void SearchWindowTest::finishedSearchShowsThePageAndSearchAgainKeepsCriteria() {
     });
     QVERIFY(!window.Searching());
     QCOMPARE(PanelOnShow(window), window.panCommendList);
-    QTRY_COMPARE(window.wbCommendList->url(),
+    QTRY_COMPARE(support::PageUrl(window.wbCommendList),
                  QUrl::fromLocalFile(Text(dir_->dir() + "Commend.html")));
     QCOMPARE(window.labSearchedGoodsCount->text(), QStringLiteral("350"));
 
@@ -674,7 +675,7 @@ void SearchWindowTest::stopButtonReturnsToTheSearchPanelAndDropsTheStoppedRun() 
     QCOMPARE(window.labStatus->text(), QStringLiteral("正在查询阳光数码的信用记录..."));
     QVERIFY(!window.labNullSearch->isVisible());
     QVERIFY(window.labStopped->isVisible());
-    QCOMPARE(window.wbCommendList->url(), QUrl());
+    QCOMPARE(support::PageUrl(window.wbCommendList), QUrl());
 
     // The next search starts and hides the hint; the stopped run's queued end does not touch it.
     Search(QStringLiteral("手机+壳"));
@@ -714,7 +715,8 @@ void SearchWindowTest::helpPanelShowsTheHelpPageAndReturns() {
     window::TLumiskSearch& window = *window_;
     QTest::mouseClick(window.labHelp, Qt::LeftButton);
     QCOMPARE(PanelOnShow(window), window.panHelp);
-    QTRY_COMPARE(window.wbHelp->url(), QUrl::fromLocalFile(Text(dir_->dir() + "Help.html")));
+    QTRY_COMPARE(support::PageUrl(window.wbHelp),
+                 QUrl::fromLocalFile(Text(dir_->dir() + "Help.html")));
 
     QTest::mouseClick(window.btnIKnow, Qt::LeftButton);
     QCOMPARE(PanelOnShow(window), window.panSearch);
@@ -922,6 +924,10 @@ void SearchWindowTest::packagedWindowHasNoUpgradeTimer() {
 
 void SearchWindowTest::controlsHaveNamesAndRolesForScreenReaders() {
     window::TLumiskSearch& window = *window_;
+    // The result view exists once a search has started.
+    Search(QStringLiteral("手机"));
+    QVERIFY(window.wbCommendList != nullptr);
+    RaiseFromSearchThread(&window, [&] { Engine().OnNothingFound(); });
     const struct {
         QWidget* control;
         const char* name;
@@ -934,8 +940,6 @@ void SearchWindowTest::controlsHaveNamesAndRolesForScreenReaders() {
         {window.tbSellerCredit, "掌柜信用至少", QAccessible::Slider},
         {window.btnClose, "关闭", QAccessible::Button},
         {window.pBarSearch, "检索进度", QAccessible::ProgressBar},
-        {window.wbCommendList, "推荐结果", QAccessible::Client},
-        {window.wbHelp, "关键字选择经验", QAccessible::Client},
         {window.btnSearch, "给我 搜!", QAccessible::Button},
         {window.btnStop, "停止检索", QAccessible::Button},
         {window.btnSearchAglin, "我还要 搜", QAccessible::Button},
@@ -944,6 +948,7 @@ void SearchWindowTest::controlsHaveNamesAndRolesForScreenReaders() {
         {window.cbAllwaysSearch, "强制检索 让你在更大的范围内检索数据！", QAccessible::CheckBox},
         {window.labHelp, "关键字选择经验？", QAccessible::Link},
         {window.RzURLLabel1, window::kVendorSite, QAccessible::Link},
+        {window.wbCommendList->Widget(), "推荐结果", QAccessible::Client},
     };
     for (const auto& c : controls) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.control);
@@ -981,6 +986,13 @@ void SearchWindowTest::controlsHaveNamesAndRolesForScreenReaders() {
     QCOMPARE(level->currentValue().toInt(), 7);
     QCOMPARE(level->minimumValue().toInt(), 0);
     QCOMPARE(level->maximumValue().toInt(), 20);
+
+    // The help view exists once the help has been asked for.
+    QTest::mouseClick(window.labHelp, Qt::LeftButton);
+    QVERIFY(window.wbHelp != nullptr);
+    QAccessibleInterface* help = QAccessible::queryAccessibleInterface(window.wbHelp->Widget());
+    QCOMPARE(help->text(QAccessible::Name), QStringLiteral("关键字选择经验"));
+    QCOMPARE(help->role(), QAccessible::Client);
 }
 
 void SearchWindowTest::tabVisitsEachControlOnceInReadingOrder() {
@@ -1060,9 +1072,9 @@ void SearchWindowTest::helpPanelIsReadByTabAndLeftByEscape() {
     QTest::keyClick(window.labHelp, Qt::Key_Return);
     QCOMPARE(PanelOnShow(window), window.panHelp);
     // The focus went on with the panel, to the page, then the button below it.
-    QCOMPARE(FocusedControl(), window.wbHelp);
+    QCOMPARE(FocusedControl(), window.wbHelp->Widget());
     const QList<QWidget*> round = {window.btnIKnow, window.RzURLLabel1, window.btnClose,
-                                   window.wbHelp};
+                                   window.wbHelp->Widget()};
     QList<QWidget*> visited;
     for (qsizetype i = 0; i < round.size(); ++i) {
         visited.push_back(Tab());
