@@ -5,7 +5,7 @@
 #
 # - its files are exactly the package's layout: nothing of the updater, the update lists, the
 #   tests or the sandbox (shared modules lib*.so beside the window program are allowed);
-# - lintian finds no error and no warning;
+# - lintian finds no error and no warning but the one named below (the package overrides none);
 # - its desktop entry passes desktop-file-validate and its AppStream metadata
 #   appstreamcli validate.
 set -euo pipefail
@@ -32,7 +32,6 @@ expected() {
   echo "./usr/share/applications/$id.desktop"
   echo ./usr/share/doc/qorvane/changelog.gz
   echo ./usr/share/doc/qorvane/copyright
-  echo ./usr/share/lintian/overrides/qorvane
   for size in 48 64 128 256; do
     echo "./usr/share/icons/hicolor/${size}x$size/apps/$id.png"
   done
@@ -58,9 +57,19 @@ if [[ $conffiles != /etc/qorvane/Config.ini ]]; then
   fail "the conffiles are not exactly /etc/qorvane/Config.ini: $conffiles"
 fi
 
+# The one warning that stays: CPack's maintainer scripts call ldconfig whenever a shared object
+# lies below /usr/lib, and the window's private page view module does, in /usr/lib/qorvane. The
+# program loads it by its path and the linker's cache never holds it, so the call is idle; CPack
+# offers no switch for it, and the package carries no override that would hide it.
+known_warning='maintscript-calls-ldconfig'
 echo "lintian:"
-if ! lintian --fail-on error,warning --display-info "$deb"; then
-  fail "lintian found errors or warnings"
+if ! report=$(lintian --fail-on error --display-info "$deb"); then
+  fail "lintian found errors"
+fi
+echo "$report"
+if unexpected=$(grep '^W: ' <<<"$report" | grep -v ": $known_warning "); then
+  fail "lintian found warnings other than $known_warning:"
+  echo "$unexpected" >&2
 fi
 
 unpacked=$(mktemp -d)
