@@ -33,4 +33,7 @@ int64_t RoundHalfEven(double value);
 // The value of a hexadecimal digit, 0-9, A-F or a-f; -1 for any other character.
 int HexDigitValue(char c);
 
+// Bytes as lowercase hexadecimal digits, two a byte, as digests are written.
+std::string LowerHex(std::string_view bytes);
+
 }  // namespace base

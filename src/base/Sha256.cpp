@@ -1,5 +1,7 @@
 #include "base/Sha256.h"
 
+#include "base/Numbers.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -31,14 +33,7 @@ std::string Sha256::HexDigest() {
     if (EVP_DigestFinal_ex(context_.get(), digest, &size) != 1) {
         throw std::runtime_error("cannot compute a SHA-256 digest");
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(size * 2);
-    for (unsigned int i = 0; i < size; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0xF];
-    }
-    return hex;
+    return LowerHex(std::string_view(reinterpret_cast<const char*>(digest), size));
 }
 
 std::string Sha256Hex(std::string_view bytes) {

@@ -1,5 +1,7 @@
 #include "marketplace/MD5.h"
 
+#include "base/Numbers.h"
+
 #include <openssl/evp.h>
 
 #include <stdexcept>
@@ -13,14 +15,7 @@ std::string MD5(std::string_view bytes) {
         throw std::runtime_error(
             "OpenSSL refused to compute an MD5 digest (is MD5 disabled by the system policy?)");
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(size * 2);
-    for (unsigned int i = 0; i < size; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0x0F];
-    }
-    return hex;
+    return base::LowerHex(std::string_view(reinterpret_cast<const char*>(digest), size));
 }
 
 }  // namespace marketplace
