@@ -57,20 +57,12 @@ if [[ $conffiles != /etc/qorvane/Config.ini ]]; then
   fail "the conffiles are not exactly /etc/qorvane/Config.ini: $conffiles"
 fi
 
-# The one warning that stays: CPack's maintainer scripts call ldconfig whenever a shared object
-# lies below /usr/lib, and the window's private page view module does, in /usr/lib/qorvane. The
-# program loads it by its path and the linker's cache never holds it, so the call is idle; CPack
-# offers no switch for it, and the package carries no override that would hide it.
-known_warning='maintscript-calls-ldconfig'
 echo "lintian:"
-if ! report=$(lintian --fail-on error --display-info "$deb"); then
-  fail "lintian found errors"
+if ! report=$(lintian --fail-on error,warning --display-info "$deb"); then
+  echo "$report"
+  fail "lintian found errors or warnings"
 fi
 echo "$report"
-if unexpected=$(grep '^W: ' <<<"$report" | grep -v ": $known_warning "); then
-  fail "lintian found warnings other than $known_warning:"
-  echo "$unexpected" >&2
-fi
 
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
