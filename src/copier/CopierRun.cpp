@@ -1,8 +1,10 @@
 #include "copier/CopierRun.h"
 
+#include "copier/CopierFiles.h"
 #include "copier/UpGradeLog.h"
 #include "platform/InstanceLock.h"
 #include "platform/ProgramFiles.h"
+#include "updater/Complain.h"
 #include "updater/UpGradeFiles.h"
 
 #include <exception>
@@ -15,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void Complain(const std::string& problem) {
-    std::cerr << platform::kBrannickFile << ": " << problem << '\n';
+    std::cerr << platform::kBrannickFile << ": " << updater::OneLine(problem) << '\n';
 }
 
 // The lock is let go before the main program starts again, since the main program starts the
@@ -46,10 +48,10 @@ InstallReport InstallUnderLock(const CopierSettings& settings) {
 
 std::optional<platform::Result> RestartMainProgram(const CopierSettings& settings) {
     const fs::path marker = fs::path(settings.appDir) / updater::kRestartMarkerFile;
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(marker, ec))) {
+    if (!Exists(marker)) {
         return std::nullopt;
     }
+    std::error_code ec;
     if (!fs::remove(marker, ec) && ec) {
         // The user still gets the program back; the next run may start it once more.
         Complain("cannot remove " + marker.string() + ": " + ec.message());

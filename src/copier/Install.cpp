@@ -52,11 +52,6 @@ class RollBackIncomplete : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-bool Exists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
-
 std::string ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -114,6 +109,15 @@ void MakeFolders(const fs::path& folder) {
     MakeFolders(folder.parent_path());
     fs::create_directory(folder);
     base::SyncToDisk(folder.parent_path());
+}
+
+// A leftover that cannot go is told of, and stops nothing.
+void RemoveOrNote(const fs::path& path, InstallReport& report) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec) {
+        report.notes.push_back("cannot remove " + path.string() + ": " + ec.message());
+    }
 }
 
 struct InstalledList {
@@ -349,12 +353,7 @@ void Installer::Transact(const Plan& plan, const std::string& listBytes,
         }
         throw;
     }
-    std::error_code ec;
-    fs::remove_all(dir_ / kReplacedDir, ec);
-    if (ec) {
-        report_.notes.push_back("cannot remove " + (dir_ / kReplacedDir).string() + ": " +
-                                ec.message());
-    }
+    RemoveOrNote(dir_ / kReplacedDir, report_);
 }
 
 void Installer::MoveIn(const JournalMove& move, const fs::path& source) {
@@ -382,11 +381,7 @@ void Installer::Moved() {
 // What the updater fetched has served its turn, installed or not; the next pass starts clean.
 void DiscardDownloads(const fs::path& dir, InstallReport& report) {
     for (const fs::path& path : {dir / updater::kDownloadDir, dir / updater::kNewListFile}) {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-        if (ec) {
-            report.notes.push_back("cannot remove " + path.string() + ": " + ec.message());
-        }
+        RemoveOrNote(path, report);
     }
 }
 
@@ -407,6 +402,8 @@ InstallReport InstallUpdate(const std::string& appDir, const base::Ed25519Public
             std::string("an install cut off earlier cannot be rolled back: ") + e.what();
         return report;
     }
+    // Without a journal, what a committed install left.
+    RemoveOrNote(fs::path(appDir) / kReplacedDir, report);
     Installer(appDir, afterMove, report).Run(key);
     if (report.outcome != InstallOutcome::Stuck) {
         DiscardDownloads(appDir, report);

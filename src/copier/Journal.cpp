@@ -25,11 +25,6 @@ constexpr std::string_view kReplace = "replace ";
 constexpr std::string_view kAdd = "add ";
 constexpr std::string_view kEnd = "end";
 
-bool Exists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
-
 std::optional<std::string> ReadJournalText(const fs::path& file) {
     if (!Exists(file)) {
         return std::nullopt;
@@ -144,7 +139,6 @@ bool RecoverCutOffInstall(const std::string& appDir) {
         RollBack(appDir, ParseJournal(*text, file));
         return true;
     }
-    fs::remove_all(dir / kReplacedDir);
     return false;
 }
 

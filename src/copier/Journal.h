@@ -39,8 +39,7 @@ void WriteJournal(const std::string& appDir, const Journal& journal);
 // Throws std::system_error when a file cannot be put back; the journal then stays.
 void RollBack(const std::string& appDir, const Journal& journal);
 
-// Clears up after an earlier run: a journal there means an install was cut off, which is rolled
-// back (true); "$oldUpGrade" without a journal is what a committed install left, and it goes.
+// A journal there means an install was cut off, which is rolled back (true).
 // Throws JournalError for a journal that cannot be read and std::system_error when the roll-back
 // cannot finish; the journal then stays for the next start.
 bool RecoverCutOffInstall(const std::string& appDir);

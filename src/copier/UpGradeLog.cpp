@@ -1,6 +1,7 @@
 #include "copier/UpGradeLog.h"
 
 #include "copier/CopierFiles.h"
+#include "updater/Complain.h"
 
 #include <filesystem>
 #include <fstream>
@@ -40,21 +41,21 @@ std::string SkippedText(const InstallReport& report) {
 std::string OutcomeText(const InstallReport& report) {
     switch (report.outcome) {
         case InstallOutcome::NotLocked:
-            return "nothing installed: " + report.problem;
+        case InstallOutcome::Refused:
+            return "nothing installed: " + updater::OneLine(report.problem);
         case InstallOutcome::NoList:
             return "nothing installed: there is no update list";
-        case InstallOutcome::Refused:
-            return "nothing installed: " + report.problem;
         case InstallOutcome::NothingToInstall:
             return "nothing installed: no new or changed file was ready";
         case InstallOutcome::Installed:
             return "installed";
         case InstallOutcome::Failed:
-            return "nothing installed, everything put back: " + report.problem;
+            return "nothing installed, everything put back: " + updater::OneLine(report.problem);
         case InstallOutcome::CutOffRolledBack:
             return "an install cut off earlier was rolled back";
         case InstallOutcome::Stuck:
-            return "stopped with the install journal kept for the next start: " + report.problem;
+            return "stopped with the install journal kept for the next start: " +
+                   updater::OneLine(report.problem);
     }
     return {};
 }
@@ -66,7 +67,8 @@ std::string LogLine(base::TDateTime when, const InstallReport& report,
                        "; installed: " + InstalledText(report) +
                        "; skipped: " + SkippedText(report) + "; " + OutcomeText(report);
     if (restart) {
-        line += *restart ? "; Qorvane started again" : "; Qorvane not started: " + restart->error();
+        line += *restart ? "; Qorvane started again"
+                         : "; Qorvane not started: " + updater::OneLine(restart->error());
     }
     return line;
 }

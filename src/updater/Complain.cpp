@@ -12,7 +12,7 @@ constexpr size_t kMostBytes = 2000;
 
 }  // namespace
 
-void Complain(std::string_view text) {
+std::string OneLine(std::string_view text) {
     std::string line(text.substr(0, kMostBytes));
     if (text.size() > kMostBytes) {
         // Not in the middle of a UTF-8 character.
@@ -29,7 +29,11 @@ void Complain(std::string_view text) {
             c = ' ';
         }
     }
-    std::cerr << platform::kTessalyFile << ": " << line << std::endl;
+    return line;
+}
+
+void Complain(std::string_view text) {
+    std::cerr << platform::kTessalyFile << ": " << OneLine(text) << std::endl;
 }
 
 }  // namespace updater

@@ -108,6 +108,19 @@ TEST_F(CopierRun, WithoutTheLockInstallsNothingButStillStartsTheMainProgramAgain
                           "Qorvane started again\n"));
 }
 
+// The parse error names the line on lines of its own, for the updater's error box; the log keeps
+// one line a run all the same.
+TEST_F(CopierRun, LogsAListThatCannotBeReadOnOneLine) {
+    dir_.Write("UpGrade_New.xml", "<UpGrade>\n<List><Item><Value>Qorvane</Value></Item>\n<List");
+
+    const copier::CopierReport report = copier::RunCopier(settings_);
+    EXPECT_EQ(report.install.outcome, InstallOutcome::Refused);
+    ASSERT_THAT(report.install.problem, HasSubstr("\r\n"));
+    const std::string log = dir_.Read("UpGrade.log");
+    EXPECT_EQ(log.find_first_of("\r\n"), log.size() - 1) << log;
+    EXPECT_THAT(log, HasSubstr("; nothing installed: "));
+}
+
 TEST_F(CopierRun, WaitsForAnUpdaterThatIsStillEnding) {
     std::optional<platform::InstanceLock> updater(std::in_place, updater::kUpGradeLock,
                                                   lockDir_.path());
