@@ -1,5 +1,7 @@
 #include "base/AtomicFile.h"
 
+#include "base/Numbers.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +15,11 @@
 namespace base {
 namespace {
 
+constexpr size_t kUniqueDigits = 16;
+
 std::filesystem::path TemporaryName(const std::filesystem::path& target, std::string_view suffix,
                                     std::random_device& random) {
+    static_assert(kUniqueDigits == 2 * 8);
     char unique[32];
     std::snprintf(unique, sizeof unique, ".%08x%08x", random(), random());
     std::filesystem::path name = target;
@@ -95,6 +100,18 @@ void AtomicFile::Commit() {
         Fail(errno);
     }
     committed_ = true;
+}
+
+bool IsAtomicFileTemporary(std::string_view fileName, std::string_view temporarySuffix) {
+    if (!fileName.ends_with(temporarySuffix)) {
+        return false;
+    }
+    fileName.remove_suffix(temporarySuffix.size());
+    if (fileName.size() < kUniqueDigits + 2) {
+        return false;
+    }
+    return fileName[fileName.size() - kUniqueDigits - 1] == '.' &&
+           IsLowerHex(fileName.substr(fileName.size() - kUniqueDigits));
 }
 
 void ReplaceFile(const std::filesystem::path& target, std::string_view bytes) {

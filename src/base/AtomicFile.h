@@ -47,6 +47,10 @@ class AtomicFile {
     bool committed_ = false;
 };
 
+// Whether a file name is one an AtomicFile made with that temporary suffix: some name, ".", 16
+// lowercase hex digits and the suffix.
+bool IsAtomicFileTemporary(std::string_view fileName, std::string_view temporarySuffix);
+
 // Replaces the file at target with bytes through an AtomicFile. Throws std::system_error
 // naming the target when it cannot be written or replaced.
 void ReplaceFile(const std::filesystem::path& target, std::string_view bytes);

@@ -143,6 +143,12 @@ long CurlEasy::ResponseCode() const {
     return status;
 }
 
+curl_off_t CurlEasy::AnnouncedLength() const {
+    curl_off_t length = -1;
+    curl_easy_getinfo(handle_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    return length;
+}
+
 long CurlEasy::ConnectionsOpened() const {
     long opened = 0;
     curl_easy_getinfo(handle_.get(), CURLINFO_NUM_CONNECTS, &opened);

@@ -69,6 +69,9 @@ class CurlEasy {
     // The status of the last answer received; 0 before any.
     long ResponseCode() const;
 
+    // The body length the answer being received announced; -1 when it announced none.
+    curl_off_t AnnouncedLength() const;
+
     // How many connections the last transfer opened: 0 when it went out on one kept from
     // before.
     long ConnectionsOpened() const;

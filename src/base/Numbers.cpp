@@ -156,4 +156,9 @@ std::string LowerHex(std::string_view bytes) {
     return hex;
 }
 
+bool IsLowerHex(std::string_view text) {
+    return std::ranges::all_of(
+        text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 }  // namespace base

@@ -36,4 +36,7 @@ int HexDigitValue(char c);
 // Bytes as lowercase hexadecimal digits, two a byte, as digests are written.
 std::string LowerHex(std::string_view bytes);
 
+// Whether every character is a lowercase hexadecimal digit, 0-9 or a-f (an empty text is).
+bool IsLowerHex(std::string_view text);
+
 }  // namespace base

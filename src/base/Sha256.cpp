@@ -43,8 +43,7 @@ std::string Sha256Hex(std::string_view bytes) {
 }
 
 bool IsSha256Hex(std::string_view text) {
-    const auto lowerHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
-    return text.size() == 64 && std::ranges::all_of(text, lowerHex);
+    return text.size() == 64 && IsLowerHex(text);
 }
 
 }  // namespace base

@@ -5,7 +5,6 @@
 #include "base/Curl.h"
 #include "base/Sha256.h"
 
-#include <algorithm>
 #include <exception>
 #include <system_error>
 
@@ -13,7 +12,6 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kLeftoverSuffix = ".qvpart";
-constexpr size_t kUniqueDigits = 16;
 
 bool IsHttps(std::string_view url) {
     constexpr std::string_view kScheme = "https://";
@@ -41,11 +39,9 @@ Result DownloadToFile(const std::string& url, const std::string& target,
             curl.Set(CURLOPT_CAINFO, limits.caFile.c_str());
         }
         curl.SetTimeouts(limits.timeouts);
+        // Judged in the body's first piece, not by libcurl's CURLOPT_MAXFILESIZE, which would
+        // also judge the pages of redirects on the way and the bodies of error answers.
         const std::uint64_t most = limits.exactSize.value_or(limits.maxSize);
-        // An answer that announces more is refused before its body is read.
-        if (most <= static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max())) {
-            curl.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(most));
-        }
 
         base::Sha256 digest;
         std::uint64_t received = 0;
@@ -55,6 +51,12 @@ Result DownloadToFile(const std::string& url, const std::string& target,
             const long status = curl.ResponseCode();
             if (status < 200 || status > 299) {
                 refused = true;
+                return false;
+            }
+            // An answer that announces more is refused before anything of it is stored.
+            const curl_off_t announced = curl.AnnouncedLength();
+            if (received == 0 && announced > 0 && static_cast<std::uint64_t>(announced) > most) {
+                tooLong = true;
                 return false;
             }
             if (piece.size() > most - received) {
@@ -71,7 +73,7 @@ Result DownloadToFile(const std::string& url, const std::string& target,
             return Result::Failure(failed + "the server redirected it away from https (" +
                                    curl.ErrorText(code) + ")");
         }
-        if (tooLong || code == CURLE_FILESIZE_EXCEEDED) {
+        if (tooLong) {
             return Result::Failure(failed + "the body is longer than " + std::to_string(most) +
                                    " bytes");
         }
@@ -98,41 +100,24 @@ Result DownloadToFile(const std::string& url, const std::string& target,
 }
 
 bool IsDownloadLeftover(std::string_view fileName) {
-    if (!fileName.ends_with(kLeftoverSuffix)) {
-        return false;
-    }
-    fileName.remove_suffix(kLeftoverSuffix.size());
-    if (fileName.size() < kUniqueDigits + 2) {
-        return false;
-    }
-    const std::string_view digits = fileName.substr(fileName.size() - kUniqueDigits);
-    const auto lowerHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
-    return std::ranges::all_of(digits, lowerHex) &&
-           fileName[fileName.size() - kUniqueDigits - 1] == '.';
+    return base::IsAtomicFileTemporary(fileName, kLeftoverSuffix);
 }
 
 Result RemoveDownloadLeftovers(const std::filesystem::path& dir, bool withFolders) {
     std::string firstError;
-    const auto consider = [&](const std::filesystem::directory_entry& entry) {
-        std::error_code ec;
-        if (!entry.is_regular_file(ec) || entry.is_symlink(ec) ||
-            !IsDownloadLeftover(entry.path().filename().native())) {
-            return;
-        }
-        if (!std::filesystem::remove(entry.path(), ec) && ec && firstError.empty()) {
-            firstError = "cannot remove " + entry.path().string() + ": " + ec.message();
-        }
-    };
     std::error_code ec;
-    if (withFolders) {
-        for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            consider(*it);
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!withFolders) {
+            it.disable_recursion_pending();
         }
-    } else {
-        for (auto it = std::filesystem::directory_iterator(dir, ec);
-             !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-            consider(*it);
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError) || it->is_symlink(entryError) ||
+            !IsDownloadLeftover(it->path().filename().native())) {
+            continue;
+        }
+        if (!std::filesystem::remove(it->path(), entryError) && entryError && firstError.empty()) {
+            firstError = "cannot remove " + it->path().string() + ": " + entryError.message();
         }
     }
     if (ec && ec != std::errc::no_such_file_or_directory && firstError.empty()) {

@@ -81,6 +81,16 @@ TEST(DownloadToFile, ReplacesTheTargetOnlyWithACompleteSuccessfulBodyThatPassesI
          true,
          "",
          {}},
+        // The listed size is the file's, not that of the pages on the way to it.
+        {"redirect with a body longer than the file",
+         [](const std::string& request) -> std::optional<std::string> {
+             if (Path(request) == "/file") {
+                 return RawHttpServer::Answer("302 Found", std::string(kBody.size() + 1, 'r'),
+                                              "Location: /moved/file\r\n");
+             }
+             return RawHttpServer::Answer("200 OK", kBody);
+         },
+         true, "", Checked(size, size)},
         {"cut off halfway",
          [](const std::string&) { return CutOff("200 OK"); },
          false,
@@ -98,6 +108,9 @@ TEST(DownloadToFile, ReplacesTheTargetOnlyWithACompleteSuccessfulBodyThatPassesI
          false,
          "HTTP status 404",
          {}},
+        {"not found, announcing more than the cap",
+         [](const std::string&) { return CutOff("404 Not Found"); }, false, "HTTP status 404",
+         Checked(std::nullopt, 10)},
         {"redirect nowhere",
          [](const std::string&) { return RawHttpServer::Answer("302 Found", "moved"); },
          false,
