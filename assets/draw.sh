@@ -33,4 +33,4 @@ for level in $(seq 0 20); do
 done
 # One shared palette without dithering keeps the card's colour exact in every frame.
 "${im[@]}" -delay 8 -loop 0 "$work"/search-*.png -dither None +remap "$root/assets/img/Search.gif"
-echo "wrote assets/window/*.png, assets/img/0.jpg ... 20.jpg and assets/img/Search.gif"
+echo "wrote assets/window/*.png, assets/icons/*.png, assets/img/0.jpg ... 20.jpg and assets/img/Search.gif"

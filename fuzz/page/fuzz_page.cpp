@@ -159,15 +159,6 @@ std::vector<const xmlNode*> ById(const HtmlDocument& doc, std::string_view id) {
     return found;
 }
 
-const xmlNode* FirstElement(const xmlNode* parent, std::string_view name) {
-    for (const xmlNode* child = parent->children; child != nullptr; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE && base::NodeName(child) == name) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -213,15 +204,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "one title, picture and nick per item shown");
     for (size_t i = 0; i < shown.size(); ++i) {
         const search::TAssayItemR& item = *shown[i];
-        const xmlNode* link = FirstElement(titles[i], "a");
+        const xmlNode* link = base::FindChild(titles[i], "a");
         fuzz::Check(link != nullptr && Text(link) == item.title, "the title link shows the title",
                     link != nullptr ? Text(link) : "");
         fuzz::Check(
             Attribute(link, "href") == std::string(search::kItemPagePrefix) + item.iid + ".jhtml",
             "the title link leads to the item's page", Attribute(link, "href"));
         fuzz::Check(Text(nicks[i]) == item.nick, "the nick shows the nick", Text(nicks[i]));
-        const xmlNode* imageLink = FirstElement(images[i], "a");
-        const xmlNode* image = imageLink != nullptr ? FirstElement(imageLink, "img") : nullptr;
+        const xmlNode* image = base::FindChild(base::FindChild(images[i], "a"), "img");
         fuzz::Check(image != nullptr && Attribute(image, "src") == item.pic_path,
                     "the picture's address is pic_path",
                     image != nullptr ? Attribute(image, "src") : "");

@@ -5,7 +5,7 @@
 #
 # - its files are exactly the package's layout: nothing of the updater, the update lists, the
 #   tests or the sandbox (shared modules lib*.so beside the window program are allowed);
-# - lintian finds no error and no warning but the one named below (the package overrides none);
+# - lintian finds no error and no warning (the package overrides none);
 # - its desktop entry passes desktop-file-validate and its AppStream metadata
 #   appstreamcli validate.
 set -euo pipefail

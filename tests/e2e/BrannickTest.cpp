@@ -26,11 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool BuildTrustsTheTestKey() {
-    const std::string message = "trust";
-    return updater::TrustedUpdateKey().Verify(message, support::TestListKey().Sign(message));
-}
-
 // What a started program writes into a pipe, waited for up to 60 s.
 std::string AwaitLine(int pipe) {
     if (platform::WaitReadableOrStop(-1, pipe, 60'000) != platform::WaitEnd::Stopped) {
@@ -42,9 +37,8 @@ std::string AwaitLine(int pipe) {
 }
 
 TEST(Brannick, InstallsBesideItsOwnFileAndStartsTheNewMainProgramThere) {
-    if (!BuildTrustsTheTestKey()) {
-        GTEST_SKIP() << "this build trusts another key than the sandbox's test key; configure "
-                        "with -DQORVANE_UPDATE_KEY=sandbox/keys/test-update.pub";
+    if (!support::TrustsTestListKey(updater::TrustedUpdateKey())) {
+        GTEST_SKIP() << support::kTestKeyNotTrusted;
     }
     const support::ProgramDir app;
     const support::TempDir elsewhere;  // the current directory it is started from
