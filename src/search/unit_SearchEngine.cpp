@@ -4,8 +4,6 @@
 #include "base/Errors.h"
 #include "base/Numbers.h"
 #include "base/Paths.h"
-#include "marketplace/unit_TB_Item.h"
-#include "marketplace/unit_TB_User.h"
 #include "report/searchadd.h"
 #include "search/AheadRequests.h"
 #include "search/CommendPage.h"
@@ -66,18 +64,6 @@ float PostFeeToFloat(const std::string& text) {
 }
 
 }  // namespace
-
-struct TSearchEngine::PageAnswer {
-    int32_t TotalResults = 0;
-    marketplace::TItemRA Items;
-};
-
-struct TSearchEngine::SellerCredit {
-    int32_t Level = 0;
-    int32_t Score = 0;
-    int32_t TotalNum = 0;
-    int32_t GoodNum = 0;
-};
 
 std::unique_ptr<TSearchEngine> TSearchEngine::Create(int32_t CommendCount, std::string gatewayUrl,
                                                      base::Clock clock, RequestSettings settings) {
@@ -195,12 +181,12 @@ TSearchEngine::TEnd TSearchEngine::Run() {
 TSearchEngine::TEnd TSearchEngine::FetchPage(const std::string& Keyword, int32_t PageSize,
                                              int32_t PageNo) {
     std::vector<marketplace::TItemRA> pages;
-    PageAnswer first = RequestPage(Keyword, PageSize, PageNo, stop_);
+    marketplace::TItemsAnswer first = RequestPage(Keyword, PageSize, PageNo, stop_);
     const int64_t lastPage =
         std::min(int64_t{first.TotalResults} / PageSize + 1, int64_t{PageNo} + kMostPages - 1);
     Paging paging = TakePage(std::move(first), PageSize, PageNo, pages);
     if (paging == Paging::Full && lastPage > PageNo) {
-        AheadRequests<PageAnswer> ahead(
+        AheadRequests<marketplace::TItemsAnswer> ahead(
             [this, &Keyword, PageSize, PageNo](size_t index, std::stop_token stop) {
                 return RequestPage(Keyword, PageSize, PageNo + 1 + static_cast<int64_t>(index),
                                    std::move(stop));
@@ -222,7 +208,7 @@ TSearchEngine::TEnd TSearchEngine::FetchPage(const std::string& Keyword, int32_t
     return TEnd::Finished;
 }
 
-TSearchEngine::PageAnswer TSearchEngine::RequestPage(const std::string& keyword, int32_t pageSize,
+marketplace::TItemsAnswer TSearchEngine::RequestPage(const std::string& keyword, int32_t pageSize,
                                                      int64_t pageNo, std::stop_token stop) const {
     CheckStop(stop);
     const marketplace::ClientPool::Lease lease = clients_.Borrow();
@@ -230,11 +216,12 @@ TSearchEngine::PageAnswer TSearchEngine::RequestPage(const std::string& keyword,
     search.HTTPClient.SetStop(std::move(stop));
     search.GetItems(static_cast<int32_t>(pageNo), pageSize, "", "", StartPrice, EndPrice, keyword,
                     "");
-    return {search.TotalResults, std::move(search.Items)};
+    return {std::move(search.Items), search.TotalResults};
 }
 
 // The events of one page and the two early stops, as each page is taken in its turn.
-TSearchEngine::Paging TSearchEngine::TakePage(PageAnswer answer, int32_t pageSize, int64_t pageNo,
+TSearchEngine::Paging TSearchEngine::TakePage(marketplace::TItemsAnswer answer, int32_t pageSize,
+                                              int64_t pageNo,
                                               std::vector<marketplace::TItemRA>& pages) {
     const int32_t total = answer.TotalResults;
     const auto received = static_cast<int64_t>(answer.Items.size());
@@ -308,12 +295,12 @@ void TSearchEngine::CalcCreditScores() {
             nicks.push_back(item.nick);
         }
     }
-    AheadRequests<SellerCredit> ahead(
+    AheadRequests<marketplace::TUserCredit> ahead(
         [this, &nicks](size_t index, std::stop_token stop) {
             return GetCredit(nicks[index], std::move(stop));
         },
         static_cast<size_t>(settings_.parallel), stop_);
-    std::vector<SellerCredit> answers;
+    std::vector<marketplace::TUserCredit> answers;
     answers.reserve(nicks.size());
     for (size_t i = 0; i < AssayList.size(); ++i) {
         TAssayItemR& item = AssayList[i];
@@ -322,7 +309,7 @@ void TSearchEngine::CalcCreditScores() {
         if (lookupOf[i] == answers.size()) {
             answers.push_back(ahead.TakeNext(nicks.size()));
         }
-        const SellerCredit& answer = answers[lookupOf[i]];
+        const marketplace::TUserCredit& answer = answers[lookupOf[i]];
         const TCreditScore credit =
             CreditScore(answer.Level, answer.Score, answer.TotalNum, answer.GoodNum);
         item.seller_level = credit.seller_level;
@@ -333,8 +320,8 @@ void TSearchEngine::CalcCreditScores() {
     }
 }
 
-TSearchEngine::SellerCredit TSearchEngine::GetCredit(const std::string& nick,
-                                                     std::stop_token stop) const {
+marketplace::TUserCredit TSearchEngine::GetCredit(const std::string& nick,
+                                                  std::stop_token stop) const {
     CheckStop(stop);
     const marketplace::ClientPool::Lease lease = clients_.Borrow();
     marketplace::TUser user(lease.client(), kAppKey, kAppSecret, kSessionId, kFormat, clock_);

@@ -4,6 +4,8 @@
 #include "marketplace/ClientPool.h"
 #include "marketplace/unit_TBBasic.h"
 #include "marketplace/unit_TBRecordDefine.h"
+#include "marketplace/unit_TB_Item.h"
+#include "marketplace/unit_TB_User.h"
 #include "search/TAssayItemR.h"
 
 #include <cstdint>
@@ -113,8 +115,6 @@ class TSearchEngine {
     enum class TEnd { Finished, Stopped };
     // What a page taken in its turn means for the paging.
     enum class Paging { Full, Last, Stopped };
-    struct PageAnswer;
-    struct SellerCredit;
 
     template <typename... Args>
     void Raise(const std::function<void(Args...)>& slot, std::type_identity_t<Args>... args) const;
@@ -124,14 +124,14 @@ class TSearchEngine {
     void Execute(std::stop_token stop) noexcept;
     TEnd Run();
     TEnd FetchPage(const std::string& Keyword, int32_t PageSize, int32_t PageNo);
-    PageAnswer RequestPage(const std::string& keyword, int32_t pageSize, int64_t pageNo,
-                           std::stop_token stop) const;
-    Paging TakePage(PageAnswer answer, int32_t pageSize, int64_t pageNo,
+    marketplace::TItemsAnswer RequestPage(const std::string& keyword, int32_t pageSize,
+                                          int64_t pageNo, std::stop_token stop) const;
+    Paging TakePage(marketplace::TItemsAnswer answer, int32_t pageSize, int64_t pageNo,
                     std::vector<marketplace::TItemRA>& pages);
     void TakeOver(const marketplace::TItemRA& Items);
     void CalcPriceScores();
     void CalcCreditScores();
-    SellerCredit GetCredit(const std::string& nick, std::stop_token stop) const;
+    marketplace::TUserCredit GetCredit(const std::string& nick, std::stop_token stop) const;
     void SortByScore();
     void WritePage();
     void SendReport();
