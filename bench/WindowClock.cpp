@@ -24,6 +24,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,8 +100,9 @@ class Watch {
 
     // Waits until the colour shows; the wall clock then.
     double AwaitColour() {
-        for (const auto& [window, known] : classOf_) {
-            if (known && Shows(window)) {
+        // A window may have drawn before the watch began.
+        for (const auto& entry : ours_) {
+            if (IsOurs(entry.first) && Shows(entry.first)) {
                 return Now();
             }
         }
@@ -137,14 +139,14 @@ class Watch {
     void Follow(xcb_window_t window) {
         const xcb_damage_damage_t damage = xcb_generate_id(connection_);
         xcb_damage_create(connection_, damage, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-        classOf_[window] = false;
-        checked_[window] = false;
+        ours_[window] = std::nullopt;
     }
 
     // WM_CLASS is set after the window is made, so it is read when the window first draws.
     bool IsOurs(xcb_window_t window) {
-        if (checked_[window] && classOf_[window]) {
-            return true;
+        std::optional<bool>& known = ours_[window];
+        if (known) {
+            return *known;
         }
         Reply<xcb_get_property_reply_t> property(
             xcb_get_property_reply(connection_,
@@ -162,9 +164,10 @@ class Watch {
         const size_t split = both.find('\0');
         const std::string theClass =
             split == std::string::npos ? std::string() : both.substr(split + 1).c_str();
-        checked_[window] = !theClass.empty();
-        classOf_[window] = theClass == className_;
-        return classOf_[window];
+        if (!theClass.empty()) {
+            known = theClass == className_;
+        }
+        return theClass == className_;
     }
 
     bool Shows(xcb_window_t window) {
@@ -202,8 +205,8 @@ class Watch {
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
     uint8_t damageEvent_ = 0;
-    std::map<xcb_window_t, bool> classOf_;
-    std::map<xcb_window_t, bool> checked_;
+    // Whether a window is the program's; unknown until its class is set.
+    std::map<xcb_window_t, std::optional<bool>> ours_;
 };
 
 Region ParseRegion(const char* text) {

@@ -1,6 +1,7 @@
 #include "sandbox/Front.h"
 
 #include "base/AsciiCase.h"
+#include "base/Numbers.h"
 #include "platform/StopWait.h"
 
 #include <arpa/inet.h>
@@ -10,7 +11,6 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <system_error>
@@ -90,12 +90,8 @@ std::optional<size_t> OwnBodyLength(const FrontRequest& request) {
         return std::nullopt;
     }
     const std::optional<std::string> length = request.Header("Content-Length");
-    if (!length || length->empty() || length->size() > 9 ||
-        !std::all_of(length->begin(), length->end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    const size_t bytes = std::stoul(*length);
-    return bytes <= kMostBody ? std::optional(bytes) : std::nullopt;
+    const std::optional<uint64_t> bytes = length ? base::DecimalDigits(*length) : std::nullopt;
+    return bytes && *bytes <= kMostBody ? std::optional(static_cast<size_t>(*bytes)) : std::nullopt;
 }
 
 bool HasToken(std::string_view list, std::string_view token) {
