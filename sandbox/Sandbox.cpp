@@ -200,16 +200,23 @@ struct Sandbox::Impl {
     Answer ServeRest(const FrontRequest& req) {
         ++total;
         ++counts[Index(Service::Rest)];
-        Answer answer = Serve(Service::Rest, [&](const Switches& on) {
-            return rest->Handle(req.Header("Content-Type").value_or(""), req.body,
-                                on.sellerPerItem);
-        });
+        Answer answer = ServeGateway(req.Header("Content-Type").value_or(""), req.body);
         CountAnswered(Service::Rest);
-        if (options.verbose) {
-            std::fprintf(stderr, "%s %s -> %d\n", req.method.c_str(), req.path.c_str(),
-                         answer.status);
-        }
+        Log(req.method, req.path, answer.status);
         return answer;
+    }
+
+    // A gateway request, however it came.
+    Answer ServeGateway(std::string_view contentType, std::string_view body) {
+        return Serve(Service::Rest, [&](const Switches& on) {
+            return rest->Handle(contentType, body, on.sellerPerItem);
+        });
+    }
+
+    void Log(const std::string& method, const std::string& path, int status) const {
+        if (options.verbose) {
+            std::fprintf(stderr, "%s %s -> %d\n", method.c_str(), path.c_str(), status);
+        }
     }
 
     void CountAnswered(Service service) {
@@ -259,9 +266,7 @@ struct Sandbox::Impl {
         if (const std::optional<Service> service = ServiceOfPath(req.path)) {
             CountAnswered(*service);
         }
-        if (options.verbose) {
-            std::fprintf(stderr, "%s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
-        }
+        Log(req.method, req.path, res.status);
     }
 
     std::string Stats() const {
@@ -333,12 +338,7 @@ Sandbox::Impl::Impl(Options o) : options(std::move(o)), catalogue(options.seed, 
     });
     // Gateway requests in a form the front leaves to httplib (chunked, say) still come here.
     server.Post("/sip/rest", [this](const httplib::Request& req, httplib::Response& res) {
-        Write(Serve(Service::Rest,
-                    [&](const Switches& on) {
-                        return rest->Handle(req.get_header_value("Content-Type"), req.body,
-                                            on.sellerPerItem);
-                    }),
-              res);
+        Write(ServeGateway(req.get_header_value("Content-Type"), req.body), res);
     });
     server.Post("/searchadd.asmx", [this](const httplib::Request& req, httplib::Response& res) {
         Write(Serve(Service::SearchAdd,

@@ -33,6 +33,14 @@ QWidget* WidgetOf(PageView* view) {
     return view != nullptr ? view->Widget() : nullptr;
 }
 
+// The texts name files and directories, which are outside text.
+void ShowErrorBox(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(platform::kMainWindowTitle), text,
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 }  // namespace
 
 void TLumiskSearch::FormCreate() {
@@ -94,12 +102,7 @@ void TLumiskSearch::tbSellerCreditChanging(int position) {
             QFileInfo::exists(file) ? reader.errorString() : QStringLiteral("文件不存在");
         const QSignalBlocker quiet(tbSellerCredit);
         tbSellerCredit->setValue(shownSellerLevel_);
-        // The work directory's name is outside text.
-        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(platform::kMainWindowTitle),
-                        QStringLiteral("无法打开图片文件 %1：%2。").arg(file, why), QMessageBox::Ok,
-                        this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        ShowErrorBox(this, QStringLiteral("无法打开图片文件 %1：%2。").arg(file, why));
         return;
     }
     shownSellerLevel_ = position;
@@ -197,12 +200,7 @@ PageView* TLumiskSearch::PageViewOf(PageRole role) {
 }
 
 void TLumiskSearch::ShowPageViewFailure() {
-    // The loader's reason names the installation's directory: outside text.
-    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(platform::kMainWindowTitle),
-                    QStringLiteral("无法显示页面：%1").arg(pageViews_.error()), QMessageBox::Ok,
-                    this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ShowErrorBox(this, QStringLiteral("无法显示页面：%1").arg(pageViews_.error()));
 }
 
 // The panels are transparent over the background, so the ones behind are hidden as well. A
