@@ -1,11 +1,14 @@
 # The clang builds of the fuzz targets, for scripts: source this file from the source tree's top.
 #
+#   sanitizer_build               the directory of the sanitizer build (build/asan)
 #   fuzz_targets                  prints the name of every target: each folder of fuzz/ that holds
 #                                 a corpus
 #   configure_sanitizer_build DIR configures DIR with clang, ASan and UBSan: the Qt-free libraries,
 #                                 the sandbox, the unit and net tests and the fuzz targets
 #   configure_coverage_build DIR  configures DIR with clang's coverage instrumentation: the fuzz
 #                                 targets only
+
+sanitizer_build=$(pwd)/build/asan
 
 fuzz_targets() {
   local corpus
